@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test (unit, integration, gui) under Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup-debian.sh
+TESSALY_CMAKE_ARGS="-DTESSALY_WERROR=ON ${TESSALY_CMAKE_ARGS:-}" bash scripts/build.sh
+build="${TESSALY_BUILD_DIR:-build}"
+[ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
+export QT_QPA_PLATFORM=xcb
+# Tests that open the maker's site stand it up on loopback; nothing else is ever contacted.
+export TESSALY_SITE_ROOT="http://127.0.0.1:9"
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir "$build" --output-on-failure --timeout 600 -j"${TESSALY_TEST_JOBS:-2}" "$@"

@@ -1,0 +1,18 @@
+#include "desktop/DesktopShellOpener.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace tessaly {
+
+bool DesktopShellOpener::open(const std::string& target) {
+    const QString text = QString::fromStdString(target);
+    if (text.trimmed().isEmpty()) return false;
+    QUrl url = QUrl(text, QUrl::TolerantMode);
+    // A plain path (or a Windows-style drive path) is a file; an address with a scheme is opened as is.
+    if (url.scheme().size() <= 1 || QFileInfo::exists(text)) url = QUrl::fromLocalFile(text);
+    return QDesktopServices::openUrl(url);
+}
+
+}  // namespace tessaly

@@ -1,0 +1,25 @@
+#include "desktop/QtAppControl.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace tessaly {
+
+void QtAppControl::setMousePointer(int pointer) {
+    if (m_overridden) {
+        QGuiApplication::restoreOverrideCursor();
+        m_overridden = false;
+    }
+    if (pointer == vbHourglass) {
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        m_overridden = true;
+    }
+}
+
+void QtAppControl::endProgram() {
+    m_ended = true;
+    QCoreApplication::exit(0);
+}
+
+}  // namespace tessaly

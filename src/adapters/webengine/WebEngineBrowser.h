@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+#include "browser_host/BrowserHost.h"
+
+#include <QWebEnginePage>
+
+namespace tessaly {
+
+// The embedded browser control on a Qt WebEngine page. Placement is handed to a callback in
+// pixels (twips / 15), since the widget that shows the page belongs to the window.
+class WebEngineBrowser : public QObject, public EmbeddedBrowser {
+    Q_OBJECT
+public:
+    using Placer = std::function<void(int left, int top, int width, int height)>;
+    // `baseFolder` is where written pages are based, so that their local files (stylesheet,
+    // pictures) load; it is the program's resource folder.
+    WebEngineBrowser(QWebEnginePage* page, Placer placer, QString baseFolder, QObject* parent = nullptr);
+    ~WebEngineBrowser() override;
+
+    void setLeft(float twips) override;
+    void setTop(float twips) override;
+    void setWidth(float twips) override;
+    void setHeight(float twips) override;
+    void Navigate(const std::string& address) override;
+    bool Busy() override;
+    int ReadyState() override;
+    std::shared_ptr<HtmlDocument> Document() override;
+
+    QWebEnginePage* page() const { return m_page; }
+    // Shows page text as the control's document (the close of a clear/write/close sequence).
+    void showWrittenPage(const std::string& html);
+
+    static QUrl addressToUrl(const std::string& address);
+
+private:
+    void place();
+
+    QPointer<QWebEnginePage> m_page;
+    Placer m_placer;
+    QString m_baseFolder;
+    float m_left = 0, m_top = 0, m_width = 0, m_height = 0;
+    bool m_loading = false;
+    std::unique_ptr<QTemporaryDir> m_pageFolder;
+};
+
+}  // namespace tessaly

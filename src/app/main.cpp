@@ -1,0 +1,52 @@
+#include <QApplication>
+#include <QStringList>
+#include <iostream>
+#include <memory>
+
+#include "PreviewWindow.h"
+#include "QtPrompts.h"
+#include "browser_host/NullBrowserHost.h"
+#include "desktop/DesktopShellOpener.h"
+#include "desktop/QtAppControl.h"
+#include "desktop/QtSettingsStore.h"
+#include "desktop/QtWaitPump.h"
+#include "desktop/ResourceFolder.h"
+#include "startup/MduMain.h"
+#include "startup/ProgramArguments.h"
+
+using namespace tessaly;
+
+int main(int argc, char** argv) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tessaly");
+    QApplication::setDesktopFileName("org.tessaly.Tessaly");
+
+    std::vector<std::string> args;
+    for (const QString& a : QCoreApplication::arguments().mid(1)) args.push_back(a.toStdString());
+    const ProgramArguments arguments = ParseProgramArguments(args);
+    if (arguments.has("help")) {
+        std::cout << ProgramUsage();
+        return 0;
+    }
+
+    SharedState state;
+    state.AppPath = ResourceFolder();
+    QtSettingsStore settings;
+    DesktopShellOpener shell;
+    QtPrompts prompts;
+    NullBrowserHost host;
+    QtAppControl appControl;
+    QtWaitPump pump;
+
+    std::unique_ptr<PreviewWindow> window;
+    auto showPreview = [&] {
+        window = std::make_unique<PreviewWindow>(PreviewServices{state, host, prompts, appControl, pump, shell});
+        window->showAndLoad();
+    };
+    MduMain startup(state, settings, shell, prompts, host, showPreview);
+    startup.Main(arguments.commandLine);
+
+    if (appControl.endRequested() || !window || !window->isVisible()) return 0;
+    return app.exec();
+}

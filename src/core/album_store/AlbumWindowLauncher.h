@@ -1,0 +1,16 @@
+#pragma once
+
+namespace tessaly {
+
+// Opens the two album windows; the program's windowing layer stands behind it.
+class AlbumWindowLauncher {
+public:
+    virtual ~AlbumWindowLauncher() = default;
+    // Shows the album selection window modally; returns when it is closed. It leaves its choice in
+    // SelectedAlbumId and SelectedAlbumName of the shared state.
+    virtual void ShowSelectWindowModal() = 0;
+    // Shows the add window, which files PageAddress in an album.
+    virtual void ShowAddWindow() = 0;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The browser host: every browser operation the program relies on. Each call either delivers what
+// its comment says or throws tessaly::Failure with a description a person can read (the browser is
+// gone, a tab was closed, a call timed out). No call blocks without a bound.
+
+namespace tessaly {
+
+class HtmlElement {
+public:
+    virtual ~HtmlElement() = default;
+    virtual std::string src() = 0;
+    // The image file size in bytes, as decimal text; empty text when the host cannot tell.
+    virtual std::string fileSize() = 0;
+    virtual std::int32_t height() = 0;
+    virtual std::int32_t width() = 0;
+};
+
+// A collection of a document's elements. Collections are live: length() reads the document as it
+// is at the moment of the call, and item(i) gives the element at that position as length() saw it.
+class ElementCollection {
+public:
+    virtual ~ElementCollection() = default;
+    virtual std::int32_t length() = 0;
+    // Throws Failure when i is outside 0..length()-1.
+    virtual std::shared_ptr<HtmlElement> item(std::int32_t i) = 0;
+};
+
+class HtmlDocument {
+public:
+    virtual ~HtmlDocument() = default;
+    virtual std::shared_ptr<ElementCollection> images() = 0;
+    virtual std::shared_ptr<ElementCollection> all() = 0;
+    virtual std::shared_ptr<ElementCollection> getElementsByTagName(const std::string& tag) = 0;
+    // Replacing the shown page: clear() empties it, write() adds page text, close() shows it.
+    virtual void clear() = 0;
+    virtual void write(const std::string& text) = 0;
+    virtual void close() = 0;
+};
+
+// Commands of BrowserWindow::ExecWB.
+constexpr int OLECMDID_SAVEAS = 4;
+constexpr int OLECMDEXECOPT_PROMPTUSER = 1;
+
+// One open window (tab) of the person's browser, or another shell window.
+class BrowserWindow {
+public:
+    virtual ~BrowserWindow() = default;
+    // The owner program's path. Web browser windows contain "iexplore.exe" in it (any case); other
+    // shell windows do not. Hosts map their own notion of "a real tab" onto that rule.
+    virtual std::string FullName() = 0;
+    virtual std::string LocationURL() = 0;
+    virtual std::string LocationName() = 0;
+    virtual std::shared_ptr<HtmlDocument> Document() = 0;
+    // Runs a browser command on the window's page; OLECMDID_SAVEAS with OLECMDEXECOPT_PROMPTUSER
+    // asks the person where to save the page and saves it there (nothing when they cancel).
+    virtual void ExecWB(int command, int option) = 0;
+};
+
+// The shell-window collection, a snapshot of the open windows when it was created.
+class ShellWindows {
+public:
+    virtual ~ShellWindows() = default;
+    virtual std::int32_t Count() = 0;
+    // The window at position i (from 0), or nullptr when it has gone meanwhile.
+    virtual std::shared_ptr<BrowserWindow> Item(std::int32_t i) = 0;
+};
+
+// A new stand-alone browser window, created by BrowserHost::createBrowserApplication.
+class BrowserApplication {
+public:
+    virtual ~BrowserApplication() = default;
+    virtual void setVisible(bool visible) = 0;
+    // Opens the address in the window; the window stays open after the object is released.
+    virtual void Navigate(const std::string& address) = 0;
+};
+
+// An embedded browser control inside one of the program's windows.
+class EmbeddedBrowser {
+public:
+    virtual ~EmbeddedBrowser() = default;
+    // Placement in twips (15 twips to a pixel).
+    virtual void setLeft(float twips) = 0;
+    virtual void setTop(float twips) = 0;
+    virtual void setWidth(float twips) = 0;
+    virtual void setHeight(float twips) = 0;
+    // Starts loading and returns at once.
+    virtual void Navigate(const std::string& address) = 0;
+    // True from Navigate until the page has finished loading.
+    virtual bool Busy() = 0;
+    // 4 once the document is complete; 0 to 3 before.
+    virtual int ReadyState() = 0;
+    virtual std::shared_ptr<HtmlDocument> Document() = 0;
+};
+
+class BrowserHost {
+public:
+    virtual ~BrowserHost() = default;
+    // A new snapshot of the open windows. Throws Failure when the host cannot be reached at all.
+    virtual std::shared_ptr<ShellWindows> createShellWindows() = 0;
+    // A new browser window. Throws Failure when none can be created.
+    virtual std::shared_ptr<BrowserApplication> createBrowserApplication() = 0;
+    // One line for the status bar: which browser the program is linked to, or how to link one.
+    virtual std::string describeLink() = 0;
+};
+
+}  // namespace tessaly

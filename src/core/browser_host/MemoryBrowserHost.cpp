@@ -1,0 +1,178 @@
+#include "browser_host/MemoryBrowserHost.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "shared/Failure.h"
+
+namespace tessaly {
+namespace {
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+class MemoryElementView : public HtmlElement {
+public:
+    explicit MemoryElementView(MemoryElement e) : m_e(std::move(e)) {}
+    std::string src() override { return m_e.src; }
+    std::string fileSize() override { return m_e.fileSize; }
+    std::int32_t height() override { return m_e.height; }
+    std::int32_t width() override { return m_e.width; }
+
+private:
+    MemoryElement m_e;
+};
+
+// A live view: each call filters the document's elements as they are now.
+class MemoryCollection : public ElementCollection {
+public:
+    MemoryCollection(std::shared_ptr<MemoryDocument> doc, std::string tag) : m_doc(std::move(doc)), m_tag(lower(tag)) {}
+
+    std::int32_t length() override { return static_cast<std::int32_t>(matching().size()); }
+
+    std::shared_ptr<HtmlElement> item(std::int32_t i) override {
+        auto all = matching();
+        if (i < 0 || i >= static_cast<std::int32_t>(all.size())) throw Failure("Element index out of range.");
+        return std::make_shared<MemoryElementView>(all[i]);
+    }
+
+private:
+    std::vector<MemoryElement> matching() const {
+        m_doc->checkReadable();
+        std::vector<MemoryElement> out;
+        for (const auto& e : m_doc->elements)
+            if (m_tag == "*" || lower(e.tag) == m_tag) out.push_back(e);
+        return out;
+    }
+
+    std::shared_ptr<MemoryDocument> m_doc;
+    std::string m_tag;
+};
+
+class MemoryShellWindows : public ShellWindows {
+public:
+    explicit MemoryShellWindows(std::vector<std::shared_ptr<MemoryBrowserWindow>> w) : m_windows(std::move(w)) {}
+    std::int32_t Count() override { return static_cast<std::int32_t>(m_windows.size()); }
+    std::shared_ptr<BrowserWindow> Item(std::int32_t i) override {
+        if (i < 0 || i >= Count()) return nullptr;
+        return m_windows[i];
+    }
+
+private:
+    std::vector<std::shared_ptr<MemoryBrowserWindow>> m_windows;
+};
+
+}  // namespace
+
+void MemoryDocument::checkReadable() const {
+    if (!failure.empty()) throw Failure(failure);
+}
+
+std::shared_ptr<ElementCollection> MemoryDocument::images() {
+    checkReadable();
+    return std::make_shared<MemoryCollection>(shared_from_this(), "img");
+}
+
+std::shared_ptr<ElementCollection> MemoryDocument::all() {
+    checkReadable();
+    return std::make_shared<MemoryCollection>(shared_from_this(), "*");
+}
+
+std::shared_ptr<ElementCollection> MemoryDocument::getElementsByTagName(const std::string& tag) {
+    checkReadable();
+    return std::make_shared<MemoryCollection>(shared_from_this(), tag);
+}
+
+void MemoryDocument::clear() {
+    ++clears;
+    pendingText.clear();
+}
+
+void MemoryDocument::write(const std::string& text) {
+    ++writes;
+    pendingText += text;
+}
+
+void MemoryDocument::close() {
+    ++closes;
+    shownText = pendingText;
+}
+
+std::string MemoryBrowserWindow::FullName() {
+    if (gone) throw Failure("The browser window has been closed.");
+    return fullName;
+}
+
+std::string MemoryBrowserWindow::LocationURL() {
+    if (gone) throw Failure("The browser window has been closed.");
+    return url;
+}
+
+std::string MemoryBrowserWindow::LocationName() {
+    if (gone) throw Failure("The browser window has been closed.");
+    return title;
+}
+
+std::shared_ptr<HtmlDocument> MemoryBrowserWindow::Document() {
+    if (gone) throw Failure("The browser window has been closed.");
+    return document;
+}
+
+void MemoryBrowserWindow::ExecWB(int command, int option) {
+    if (gone) throw Failure("The browser window has been closed.");
+    commands.emplace_back(command, option);
+}
+
+std::shared_ptr<MemoryBrowserWindow> MemoryBrowserHost::addWindow(const std::string& url, const std::string& title) {
+    auto w = std::make_shared<MemoryBrowserWindow>();
+    w->url = url;
+    w->title = title;
+    windows.push_back(w);
+    return w;
+}
+
+std::shared_ptr<ShellWindows> MemoryBrowserHost::createShellWindows() {
+    if (!failure.empty()) throw Failure(failure);
+    return std::make_shared<MemoryShellWindows>(windows);
+}
+
+std::shared_ptr<BrowserApplication> MemoryBrowserHost::createBrowserApplication() {
+    if (!failure.empty()) throw Failure(failure);
+    auto app = std::make_shared<MemoryBrowserApplication>();
+    created.push_back(app);
+    return app;
+}
+
+void MemoryEmbeddedBrowser::setLeft(float twips) {
+    left = twips;
+    placements.push_back("left");
+}
+void MemoryEmbeddedBrowser::setTop(float twips) {
+    top = twips;
+    placements.push_back("top");
+}
+void MemoryEmbeddedBrowser::setWidth(float twips) {
+    width = twips;
+    placements.push_back("width");
+}
+void MemoryEmbeddedBrowser::setHeight(float twips) {
+    height = twips;
+    placements.push_back("height");
+}
+
+void MemoryEmbeddedBrowser::Navigate(const std::string& address) {
+    navigations.push_back(address);
+    m_busyLeft = busyPolls;
+}
+
+bool MemoryEmbeddedBrowser::Busy() {
+    if (m_busyLeft > 0) {
+        --m_busyLeft;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace tessaly

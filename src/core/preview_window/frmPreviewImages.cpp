@@ -1,0 +1,112 @@
+#include "preview_window/frmPreviewImages.h"
+
+#include "preview_window/frmAbout.h"
+#include "shared/MakerSite.h"
+#include "shared/Text.h"
+#include "startup/MduMain.h"
+#include "startup/NormalizeAddress.h"
+
+namespace tessaly {
+namespace {
+
+// Puts the default pointer back however the load step ends.
+class PointerRestorer {
+public:
+    explicit PointerRestorer(AppControl& app) : m_app(app) {}
+    ~PointerRestorer() { m_app.setMousePointer(vbDefault); }
+
+private:
+    AppControl& m_app;
+};
+
+}  // namespace
+
+frmPreviewImages::frmPreviewImages(PreviewServices services, PreviewBrowsers browsers, PreviewView& view)
+    : m_services(services), m_browsers(browsers), m_view(view) {}
+
+frmPreviewImages::~frmPreviewImages() = default;
+
+void frmPreviewImages::Form_Load() {
+    auto& state = m_services.state;
+    m_services.app.setMousePointer(vbHourglass);
+    PointerRestorer restorer(m_services.app);
+
+    m_browsers.wbPreviewImages.setHeight(9350);
+    m_browsers.wbPreviewImages.setWidth(10250);
+    m_browsers.wbPreviewImages.setTop(300);
+    m_browsers.wbPreviewImages.setLeft(80);
+    m_browsers.wbAdvertisement.setTop(-3000);
+    m_browsers.wbCreateImagee.setTop(-3000);
+
+    if (state.LaunchMode == kLinkImagePreview) {
+        m_browsers.wbCreateImagee.Navigate(state.PageAddress);
+        const bool loaded = waitWhile(
+            m_services.pump, [this] { return m_browsers.wbCreateImagee.Busy(); }, m_services.waitBound);
+        if (loaded)
+            CreateUrlImagePreview();
+        else
+            m_services.prompts.messageBox(kPageLoadTimeout, kProgramTitle, MsgIcon::Exclamation);
+    }
+
+    m_browsers.wbPreviewImages.Navigate(AdvertisementPageAddress());
+    RefreshLinkStatus();
+}
+
+void frmPreviewImages::Form_Unload() {
+    auto& state = m_services.state;
+    if (!text::trim(state.PageAddress).empty() && state.KeepAlive == 0 && state.LaunchMode != kAddonsMgr) {
+        m_services.app.endProgram();
+        return;
+    }
+    state.KeepAlive = 0;
+}
+
+void frmPreviewImages::Unload() { m_view.closeView(); }
+
+void frmPreviewImages::Form_KeyDown(std::int16_t keyCode) { CloseOnEscape(keyCode, *this); }
+
+void frmPreviewImages::cmdClose_Click() { Unload(); }
+
+void frmPreviewImages::cmbWebPage_Click(const std::string& entry) {
+    FindBrowserWindow(entry);
+    CreateImagePreview();
+}
+
+void frmPreviewImages::FindBrowserWindow(std::string target) {
+    LookUpBrowserWindow(m_services.host, target, m_services.state.CurrentBrowser);
+}
+
+void frmPreviewImages::FillPageList() { m_view.setPageList(ListBrowserPages(m_services.host)); }
+
+void frmPreviewImages::LoadAdvertisement() {
+    auto& state = m_services.state;
+    if (state.AdAddress.empty()) state.AdAddress = "about:blank";
+    m_browsers.wbAdvertisement.Navigate(state.AdAddress);
+}
+
+void frmPreviewImages::ShowAdPage() { m_browsers.wbPreviewImages.Navigate(AdvertisementPageAddress()); }
+
+frmAbout& frmPreviewImages::AboutForm() {
+    if (!m_about) m_about = std::make_unique<frmAbout>();
+    return *m_about;
+}
+
+void frmPreviewImages::runHandler(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& failure) {
+        m_services.prompts.messageBox(failure.what(), kProgramTitle, MsgIcon::Exclamation);
+    }
+}
+
+void frmPreviewImages::RefreshLinkStatus() {
+    std::string status;
+    try {
+        status = m_services.host.describeLink();
+    } catch (const std::exception& failure) {
+        status = failure.what();
+    }
+    m_view.setLinkStatus(status);
+}
+
+}  // namespace tessaly

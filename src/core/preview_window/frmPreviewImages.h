@@ -1,0 +1,124 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "album_store/AlbumWindowLauncher.h"
+#include "browser_host/BrowserHost.h"
+#include "shared/AppControl.h"
+#include "shared/MduGlobalProcedures.h"
+#include "shared/Prompts.h"
+#include "shared/SharedState.h"
+#include "shared/ShellOpener.h"
+#include "shared/WaitPump.h"
+
+namespace tessaly {
+
+class frmAbout;
+
+// What the preview window's widget does for its logic.
+class PreviewView {
+public:
+    virtual ~PreviewView() = default;
+    // Closes the window; closing runs frmPreviewImages::Form_Unload (as the close box does).
+    virtual void closeView() = 0;
+    // Replaces the entries of the Web Page list.
+    virtual void setPageList(const std::vector<std::string>& pages) = 0;
+    // Shows one line about the browser link in the status bar.
+    virtual void setLinkStatus(const std::string& text) = 0;
+};
+
+// The outside parts the preview window works with.
+struct PreviewServices {
+    SharedState& state;
+    BrowserHost& host;
+    Prompts& prompts;
+    AppControl& app;
+    WaitPump& pump;
+    ShellOpener& shell;
+    AlbumWindowLauncher* albumWindows = nullptr;
+    // The upper bound of each wait for a browser; a wait that passes it ends with a message.
+    std::chrono::milliseconds waitBound = std::chrono::seconds(60);
+};
+
+// The three embedded browsers of the window.
+struct PreviewBrowsers {
+    EmbeddedBrowser& wbPreviewImages;
+    EmbeddedBrowser& wbCreateImagee;
+    EmbeddedBrowser& wbAdvertisement;
+};
+
+constexpr const char* kPreviewCaption = "Tessaly";
+constexpr const char* kLinkImagePreview = "LinkImagePreview";
+constexpr const char* kAddonsMgr = "AddonsMgr";
+constexpr const char* kPageLoadTimeout = "The page did not finish loading in time, so the gallery was not built.";
+
+// The logic of the main window: its load, unload and key steps, the web tool commands and the
+// page generators it owns. Its widget forwards every event here.
+class frmPreviewImages : public Window {
+public:
+    frmPreviewImages(PreviewServices services, PreviewBrowsers browsers, PreviewView& view);
+    ~frmPreviewImages() override;
+
+    // Gallery of the page shown by CurrentBrowser, into PageHtml.
+    bool CreateImagePreview();
+    // Gallery of the page loaded in the hidden browser, into PageHtml and the gallery log.
+    bool CreateUrlImagePreview();
+
+    void cmbWebPage_Click(const std::string& entry);
+    void cmdCheckDomain_Click();
+    void cmdClose_Click();
+    void cmdInternetSpeed_Click();
+    void cmdIpLocation_Click();
+    void cmdSaveAsPDF_Click();
+    void cmdSavePage_Click();
+    void cmdTutorial_Click();
+    void Form_KeyDown(std::int16_t keyCode);
+    void Form_Load();
+    void LoadAdvertisement();
+    // The unload step; the widget calls it when the window closes, by any way.
+    void Form_Unload();
+    void FillPageList();
+    void FindBrowserWindow(std::string target);
+    void ShowAlbumPage();
+    void ShowSlideShow();
+    void ShowAdPage();
+    bool BuildVideoPage();
+    bool BuildSlideShow();
+    bool BuildAlbumPage(std::int16_t albumId, const std::string& albumName);
+    // Puts PageHtml into the preview browser as its document.
+    void WritePreviewDocument();
+    // Shows the gallery left in PageHtml in the preview browser.
+    void ShowGallery();
+    // Opens the add window for the current page.
+    void ShowAddToAlbum();
+
+    // Unloads the window (Close, Escape).
+    void Unload() override;
+
+    // The About window, created (without being shown) the first time it is needed; it stays.
+    frmAbout& AboutForm();
+
+    // Runs an event handler of the window: a failure that it raises is shown to the person in a
+    // message box titled "Varrow" instead of ending the program.
+    void runHandler(const std::function<void()>& handler);
+
+    // Tells the status line which browser the window is linked to.
+    void RefreshLinkStatus();
+
+    SharedState& state() { return m_services.state; }
+    const PreviewServices& services() const { return m_services; }
+    const PreviewBrowsers& browsers() const { return m_browsers; }
+
+private:
+    PreviewServices m_services;
+    PreviewBrowsers m_browsers;
+    PreviewView& m_view;
+    std::unique_ptr<frmAbout> m_about;
+};
+
+}  // namespace tessaly
