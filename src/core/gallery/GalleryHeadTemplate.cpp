@@ -1,0 +1,10 @@
+#include "gallery/GalleryHeadTemplate.h"
+
+namespace tessaly {
+
+const std::string& GalleryHeadTemplate() {
+    static const std::string text;
+    return text;
+}
+
+}  // namespace tessaly

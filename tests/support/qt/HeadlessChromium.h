@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace tessaly::test {
+
+// A real headless Chromium (Debian's /usr/bin/chromium) with its own profile and a DevTools port
+// it picks itself, for tests. Stopped by its process id when the object goes, also on failure.
+class HeadlessChromium {
+public:
+    // Starts the browser showing `urls` (one tab each; about:blank when empty). Waits at most
+    // 30 s for its DevTools port; started() tells whether it came up.
+    explicit HeadlessChromium(const QStringList& urls = {});
+    ~HeadlessChromium();
+
+    bool started() const { return m_port != 0; }
+    quint16 port() const { return m_port; }
+    qint64 pid() const { return m_process.processId(); }
+    QString userDataDir() const { return m_profile.path(); }
+    // Kills the browser at once (as a crash would).
+    void kill();
+
+private:
+    QTemporaryDir m_profile;
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+}  // namespace tessaly::test

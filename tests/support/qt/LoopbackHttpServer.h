@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QTcpServer>
+#include <functional>
+
+namespace tessaly::test {
+
+// A small HTTP/1.0 server on 127.0.0.1 for tests. It serves files from a folder (or answers from
+// a handler) and records every request it receives, POST bodies included. It runs on the
+// caller's event loop: pump events while a browser talks to it.
+class LoopbackHttpServer : public QObject {
+public:
+    struct Request {
+        QByteArray method;
+        QByteArray path;  // as sent, percent-encoding kept
+        QMap<QByteArray, QByteArray> headers;  // names in lower case
+        QByteArray body;
+    };
+    struct Reply {
+        int status = 200;
+        QByteArray contentType = "text/html; charset=utf-8";
+        QByteArray body;
+        QMap<QByteArray, QByteArray> headers;
+    };
+    using Handler = std::function<bool(const Request&, Reply&)>;
+
+    // Serves the files of `root` (may be empty) on a free port.
+    explicit LoopbackHttpServer(QString root = {});
+    ~LoopbackHttpServer() override;
+
+    quint16 port() const { return m_server.serverPort(); }
+    // "http://127.0.0.1:PORT"
+    QString origin() const;
+    // A handler that answers first; returning false falls back to the files.
+    void setHandler(Handler h) { m_handler = std::move(h); }
+    const QList<Request>& requests() const { return m_requests; }
+    // The requests whose path starts with `prefix`.
+    QList<Request> requestsTo(const QByteArray& prefix) const;
+
+private:
+    void onConnection();
+    Reply answer(const Request& r);
+
+    QTcpServer m_server;
+    QString m_root;
+    Handler m_handler;
+    QList<Request> m_requests;
+};
+
+}  // namespace tessaly::test
