@@ -6,8 +6,10 @@
 #include "PreviewWindow.h"
 #include "QtPrompts.h"
 #include "browser_host/NullBrowserHost.h"
+#include "desktop/DesktopRegistry.h"
 #include "desktop/DesktopShellOpener.h"
 #include "desktop/QtAppControl.h"
+#include "desktop/QtProcessStarter.h"
 #include "desktop/QtSettingsStore.h"
 #include "desktop/QtWaitPump.h"
 #include "desktop/ResourceFolder.h"
@@ -38,10 +40,15 @@ int main(int argc, char** argv) {
     NullBrowserHost host;
     QtAppControl appControl;
     QtWaitPump pump;
+    DesktopRegistry registry;
+    QtProcessStarter processes;
 
     std::unique_ptr<PreviewWindow> window;
     auto showPreview = [&] {
-        window = std::make_unique<PreviewWindow>(PreviewServices{state, host, prompts, appControl, pump, shell});
+        PreviewServices services{state, host, prompts, appControl, pump, shell};
+        services.registry = &registry;
+        services.processes = &processes;
+        window = std::make_unique<PreviewWindow>(services);
         window->showAndLoad();
     };
     MduMain startup(state, settings, shell, prompts, host, showPreview);

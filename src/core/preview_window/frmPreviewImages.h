@@ -11,7 +11,9 @@
 #include "browser_host/BrowserHost.h"
 #include "shared/AppControl.h"
 #include "shared/MduGlobalProcedures.h"
+#include "shared/ProcessStarter.h"
 #include "shared/Prompts.h"
+#include "shared/Registry.h"
 #include "shared/SharedState.h"
 #include "shared/ShellOpener.h"
 #include "shared/WaitPump.h"
@@ -43,6 +45,10 @@ struct PreviewServices {
     AlbumWindowLauncher* albumWindows = nullptr;
     // The upper bound of each wait for a browser; a wait that passes it ends with a message.
     std::chrono::milliseconds waitBound = std::chrono::seconds(60);
+    // What the About window's System Info button reads and starts; without them it reports the
+    // system information program unavailable.
+    Registry* registry = nullptr;
+    ProcessStarter* processes = nullptr;
 };
 
 // The three embedded browsers of the window.
