@@ -4,6 +4,7 @@
 
 #include "browser_host/MemoryBrowserHost.h"
 #include "preview_window/frmPreviewImages.h"
+#include "shared/Failure.h"
 #include "sqlite/SqliteConnection.h"
 #include "support/ExpectedFile.h"
 #include "support/TestDoubles.h"
