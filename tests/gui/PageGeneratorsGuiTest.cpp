@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include "LoopbackHttpServer.h"
@@ -17,6 +18,7 @@
 #include "QtAlbumWindowLauncher.h"
 #include "browser_host/MemoryBrowserHost.h"
 #include "desktop/QtWaitPump.h"
+#include "page_generators/PostFormPage.h"
 #include "page_generators/SlideShowTemplate.h"
 #include "sqlite/SqliteConnection.h"
 #include "support/GuiHelpers.h"
@@ -193,6 +195,29 @@ TEST_F(PageGeneratorsGui, TheVideoPageWithoutABrowserWindowShowsItsMessage) {
     EXPECT_EQ(prompts.shown[0].text, "Sorry,Youtube Preview cannot be created.");
     test::pumpFor(500);
     EXPECT_TRUE(posts().isEmpty());
+}
+
+// What shows while the site answers: the waiting picture. Script is off here, so the form stays.
+TEST(PostFormPageGui, ShowsTheWaitingPictureUntilTheSiteAnswers) {
+    QWebEngineView view;
+    view.resize(300, 120);
+    view.settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    WebEngineBrowser browser(view.page(), {}, TESSALY_RESOURCE_DIR);
+    view.show();
+    browser.Document()->clear();
+    browser.Document()->write(PostFormPage("Holidays", "http://127.0.0.1:9/Quillet", kImagesPagePath,
+                                           {{"websites", "a.example"}}, TESSALY_RESOURCE_DIR));
+    browser.Document()->close();
+    ASSERT_TRUE(test::pumpUntil([&] { return !browser.Busy(); }, 15000));
+    EXPECT_EQ(view.title(), "Holidays");
+    test::pumpFor(500);
+    const QImage shot = view.grab().toImage();
+    shot.save(test::screenshotPath("post-form-waiting"));
+    // The dark dot of the waiting picture is drawn near the top left corner of the page.
+    bool dark = false;
+    for (int y = 0; y < 60 && !dark; ++y)
+        for (int x = 0; x < 60 && !dark; ++x) dark = qGray(shot.pixel(x, y)) < 120;
+    EXPECT_TRUE(dark) << "the waiting picture did not load";
 }
 
 }  // namespace
