@@ -54,7 +54,7 @@ struct AlbumWindowServices {
     SharedState& state;
     Prompts& prompts;
     ShellOpener& shell;
-    Clock clock = std::chrono::system_clock::now;
+    AlbumClock clock = std::chrono::system_clock::now;
 };
 
 // The logic of the album windows. The widget forwards each event to the handler of the same
