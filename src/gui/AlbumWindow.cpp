@@ -71,7 +71,10 @@ AlbumWindow::AlbumWindow(AlbumWindowMode mode, AlbumWindowServices services, con
     const bool select = mode == AlbumWindowMode::Select;
     setObjectName(select ? "frmFvSelectWebPages" : "frmFvAddWebPages");
     m_prompts = &services.prompts;
-    m_logic = std::make_unique<frmFvAlbumWindow>(mode, std::move(services), *this);
+    if (select)
+        m_logic = std::make_unique<frmFvSelectWebPages>(std::move(services), *this);
+    else
+        m_logic = std::make_unique<frmFvAddWebPages>(std::move(services), *this);
     setWindowTitle(q(m_logic->caption()));
 
     m_client = new PictureBackground(palette().color(QPalette::Window), appPath + "/icons/background.png", this);

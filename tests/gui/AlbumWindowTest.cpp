@@ -13,6 +13,8 @@
 #include <QTimer>
 
 #include "AlbumWindow.h"
+#include "PreviewWindow.h"
+#include "browser_host/MemoryBrowserHost.h"
 #include "QtAlbumWindowLauncher.h"
 #include "integration/AlbumFixture.h"
 #include "support/GuiHelpers.h"
@@ -184,6 +186,43 @@ TEST_F(AlbumWindowGui, TheLauncherShowsTheSelectionWindowModally) {
     launcher.ShowSelectWindowModal();
     EXPECT_EQ(state.SelectedAlbumId, 0);
     EXPECT_EQ(state.SelectedAlbumName, "");
+}
+
+// From the preview window's File menu to a filed row.
+TEST_F(AlbumWindowGui, AddPageToAlbumFromThePreviewWindowFilesThePage) {
+    MemoryBrowserHost host;
+    test::RecordingApp app;
+    test::InstantPump pump;
+    QtAlbumWindowLauncher launcher(AlbumWindowServices{state, prompts, shell}, QString(TESSALY_RESOURCE_DIR));
+    state.AppPath = TESSALY_RESOURCE_DIR;
+    PreviewServices services{state, host, prompts, app, pump, shell};
+    services.albumWindows = &launcher;
+    PreviewWindow preview(services);
+    launcher.setOwner(&preview);
+    preview.showAndLoad();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+
+    QAction* add = nullptr;
+    for (QAction* a : preview.findChildren<QAction*>())
+        if (a->text() == "&Add Page to Album...") add = a;
+    ASSERT_NE(add, nullptr);
+    QString title;
+    bool transient = false;
+    QTimer::singleShot(500, [&] {
+        auto* dialog = dynamic_cast<AlbumWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        transient = dialog->parentWidget() == &preview;
+        auto* list = dialog->list();
+        list->setCurrentRow(2);  // Garden
+        QTest::mouseClick(dialog->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+    });
+    add->trigger();
+    EXPECT_EQ(title, "Add Image to Album");
+    EXPECT_TRUE(transient) << "the window belongs to the preview window, so it has no taskbar entry of its own";
+    EXPECT_EQ(raw().rows("SELECT Category_ID, ID, Url_Description, Description FROM FvPages"),
+              (std::vector<std::string>{"4|1|host/gallery/page.html|http://host/gallery/page.html"}));
+    EXPECT_TRUE(prompts.shown.empty());
 }
 
 }  // namespace

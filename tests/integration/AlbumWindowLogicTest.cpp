@@ -409,5 +409,28 @@ TEST_F(AlbumWindowLogicTest, AFailingDuplicateCheckIsReportedAndTheFilingGoesOn)
     EXPECT_EQ(prompts.shown[1].text, "Invalid file name.Please enter again.");
 }
 
+TEST_F(AlbumWindowLogicTest, TheAddressTestsCountAMatchOnlyAfterTheFirstCharacter) {
+    auto w = open(AlbumWindowMode::Add);
+    struct Case {
+        std::string address;
+        bool youTube;
+        bool image;
+    } cases[] = {
+        {"www.youtube.com/watch?v=1", true, false},
+        {"youtube.com/watch", false, false},
+        {"www.YouTube.com/watch", false, false},
+        {"host/cat.jpg", false, true},
+        {"host/a.gif?x", false, true},
+        {"host/a.png", false, true},
+        {".png", false, false},
+        {"host/a.JPG", false, false},
+    };
+    for (const Case& c : cases) {
+        state.PageAddress = c.address;
+        EXPECT_EQ(w->IsYouTubeAddress(), c.youTube) << c.address;
+        EXPECT_EQ(w->IsImageAddress(), c.image) << c.address;
+    }
+}
+
 }  // namespace
 }  // namespace tessaly

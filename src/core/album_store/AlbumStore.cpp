@@ -31,7 +31,7 @@ std::int16_t ToInt16(std::int64_t value) {
     return static_cast<std::int16_t>(value);
 }
 
-AlbumStore::AlbumStore(SharedState& state, Prompts& prompts, Clock clock)
+AlbumStore::AlbumStore(SharedState& state, Prompts& prompts, AlbumClock clock)
     : m_state(state), m_prompts(prompts), m_clock(std::move(clock)) {}
 
 db::Connection& AlbumStore::connection() {

@@ -15,7 +15,7 @@ namespace tessaly {
 // The kind of an album: a web page album has none of the three flags set.
 enum class AlbumType { Page, YouTube, Pictures, Content };
 
-using Clock = std::function<std::chrono::system_clock::time_point()>;
+using AlbumClock = std::function<std::chrono::system_clock::time_point()>;
 
 // One row of the album list query.
 struct AlbumRow {
@@ -41,7 +41,7 @@ constexpr const char* kAlbumDatabaseNotOpen = "The album database is not open.";
 // the others report it as their comment says and give a fixed answer.
 class AlbumStore {
 public:
-    AlbumStore(SharedState& state, Prompts& prompts, Clock clock = std::chrono::system_clock::now);
+    AlbumStore(SharedState& state, Prompts& prompts, AlbumClock clock = std::chrono::system_clock::now);
 
     // The statement of the album list query for a type, or for none.
     static std::string AlbumListStatement(std::optional<AlbumType> type);
@@ -88,7 +88,7 @@ private:
 
     SharedState& m_state;
     Prompts& m_prompts;
-    Clock m_clock;
+    AlbumClock m_clock;
 };
 
 // Converts to a 16-bit signed integer; a value outside its range is a conversion failure.

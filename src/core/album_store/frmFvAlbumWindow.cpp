@@ -7,7 +7,13 @@ namespace tessaly {
 
 namespace {
 constexpr auto kExpiryOffset = std::chrono::hours(24 * 7);
+
+// Exact, case-sensitive; a match counts only after the first character.
+bool occursAfterStart(const std::string& text, const char* piece) {
+    const auto at = text.find(piece);
+    return at != std::string::npos && at > 0;
 }
+}  // namespace
 
 frmFvAlbumWindow::frmFvAlbumWindow(AlbumWindowMode mode, AlbumWindowServices services, AlbumWindowView& view)
     : m_mode(mode),
@@ -139,6 +145,13 @@ void frmFvAlbumWindow::dtpExpiryDate_Change(std::chrono::system_clock::time_poin
 void frmFvAlbumWindow::lblFileName_Click() {
     // The opener's answer is not examined; an empty name has nothing to open.
     if (!m_services.state.PageFileName.empty()) m_services.shell.open(m_services.state.PageFileName);
+}
+
+bool frmFvAlbumWindow::IsYouTubeAddress() const { return occursAfterStart(m_services.state.PageAddress, "youtube"); }
+
+bool frmFvAlbumWindow::IsImageAddress() const {
+    const std::string& a = m_services.state.PageAddress;
+    return occursAfterStart(a, ".jpg") || occursAfterStart(a, ".gif") || occursAfterStart(a, ".png");
 }
 
 void frmFvAlbumWindow::cmdOK_Click() {

@@ -54,7 +54,7 @@ struct AlbumWindowServices {
     SharedState& state;
     Prompts& prompts;
     ShellOpener& shell;
-    Clock clock = std::chrono::system_clock::now;
+    AlbumClock clock = std::chrono::system_clock::now;
 };
 
 // The logic of the album windows. The widget forwards each event to the handler of the same
@@ -62,6 +62,7 @@ struct AlbumWindowServices {
 class frmFvAlbumWindow {
 public:
     frmFvAlbumWindow(AlbumWindowMode mode, AlbumWindowServices services, AlbumWindowView& view);
+    virtual ~frmFvAlbumWindow() = default;
 
     AlbumWindowMode mode() const { return m_mode; }
     std::string caption() const;
@@ -89,6 +90,11 @@ public:
     void ChooseAlbum();
     // The add window's OK: files the page in the selected album.
     void FileAlbumPage();
+
+    // Address tests on PageAddress: the text occurs after its first character (a match at the
+    // very start does not count). No step of the windows applies them.
+    bool IsYouTubeAddress() const;
+    bool IsImageAddress() const;
 
     // State the widget draws.
     const std::vector<AlbumListEntry>& entries() const { return m_entries; }
@@ -123,6 +129,20 @@ private:
     std::string m_fileNameCaption;
     std::string m_newAlbumName;
     std::int16_t m_newAlbumId = 0;
+};
+
+// The selection window: chooses an album for the album page.
+class frmFvSelectWebPages : public frmFvAlbumWindow {
+public:
+    frmFvSelectWebPages(AlbumWindowServices services, AlbumWindowView& view)
+        : frmFvAlbumWindow(AlbumWindowMode::Select, std::move(services), view) {}
+};
+
+// The add window: files the current page in an album.
+class frmFvAddWebPages : public frmFvAlbumWindow {
+public:
+    frmFvAddWebPages(AlbumWindowServices services, AlbumWindowView& view)
+        : frmFvAlbumWindow(AlbumWindowMode::Add, std::move(services), view) {}
 };
 
 }  // namespace tessaly
