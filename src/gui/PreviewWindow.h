@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QToolButton>
 #include <QWebEngineView>
@@ -42,6 +43,7 @@ public:
     void closeView() override;
     void setPageList(const std::vector<std::string>& pages) override;
     void setLinkStatus(const std::string& text) override;
+    std::string txtHtmlCode() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,6 +67,7 @@ private:
     QMenu* m_webPageMenu = nullptr;
     QMenu* m_pagesMenu = nullptr;
     QLabel* m_status = nullptr;
+    QPlainTextEdit* m_txtHtmlCode = nullptr;
     std::unique_ptr<WebEngineBrowser> m_wbPreviewImages;
     std::unique_ptr<WebEngineBrowser> m_wbCreateImagee;
     std::unique_ptr<WebEngineBrowser> m_wbAdvertisement;

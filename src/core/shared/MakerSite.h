@@ -22,6 +22,13 @@ constexpr const char* kIpLocationServiceAddress = "https://www.iplocation.net";
 // Scheme and host of a web-page-to-PDF engine (no trailing slash); the request path follows.
 constexpr const char* kPdfServiceBase = "https://www.web2pdfconvert.com";
 
+// The video service whose players the video page collects. Player addresses are compared as exact
+// text: VideoPlayerPrefix is the form that "embed" elements use (the old Flash player), and
+// VideoEmbedPrefix the form that "iframe" elements use today.
+constexpr const char* VideoDomain = "youtube.com";
+constexpr const char* VideoPlayerPrefix = "http://www.youtube.com/v/";
+constexpr const char* VideoEmbedPrefix = "https://www.youtube.com/embed/";
+
 // Scheme and host of the maker's site, without a trailing slash.
 std::string MakerSiteRoot();
 

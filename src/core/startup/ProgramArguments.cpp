@@ -6,6 +6,7 @@ namespace tessaly {
 
 const std::vector<std::string> kProgramOptions = {
     "help",
+    "album-db",
 };
 
 std::optional<std::string> ProgramArguments::value(const std::string& name) const {
@@ -42,7 +43,10 @@ std::string ProgramUsage() {
            "Started with no address, it opens the product page and ends.\n"
            "\n"
            "Options:\n"
-           "  --help                 print this text and end\n";
+           "  --help                 print this text and end\n"
+           "  --album-db=PATH        keep the album database in the file PATH (default: the\n"
+           "                         environment variable TESSALY_ALBUM_DB, else albums.db in\n"
+           "                         the data folder, ~/.local/share/Tessaly)\n";
 }
 
 }  // namespace tessaly
