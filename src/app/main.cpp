@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QStandardPaths>
 #include <QStringList>
 #include <iostream>
 #include <memory>
@@ -32,6 +33,13 @@ int main(int argc, char** argv) {
 
     SharedState state;
     state.AppPath = ResourceFolder();
+    // The address gallery: the page is loaded into the window's own hidden browser.
+    std::string commandLine = arguments.commandLine;
+    if (arguments.has("link-gallery")) {
+        state.LaunchMode = kLinkImagePreview;
+        // "--link-gallery ADDRESS" is enough: the launch marker is added when it is missing.
+        if (!commandLine.empty() && !(commandLine.size() >= 3 && commandLine.ends_with(" IV"))) commandLine += " IV";
+    }
     QtSettingsStore settings;
     DesktopShellOpener shell;
     QtPrompts prompts;
@@ -41,11 +49,13 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<PreviewWindow> window;
     auto showPreview = [&] {
-        window = std::make_unique<PreviewWindow>(PreviewServices{state, host, prompts, appControl, pump, shell});
+        PreviewServices services{state, host, prompts, appControl, pump, shell};
+        services.dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
+        window = std::make_unique<PreviewWindow>(services);
         window->showAndLoad();
     };
     MduMain startup(state, settings, shell, prompts, host, showPreview);
-    startup.Main(arguments.commandLine);
+    startup.Main(commandLine);
 
     if (appControl.endRequested() || !window || !window->isVisible()) return 0;
     return app.exec();

@@ -25,30 +25,39 @@ private:
     MemoryElement m_e;
 };
 
-// A live view: each call filters the document's elements as they are now.
+// A live view: length() filters the document's elements as they are now, and item(i) gives the
+// element at the position that filter found (filtering again when the document has changed size),
+// so reading a large collection in order stays linear.
 class MemoryCollection : public ElementCollection {
 public:
     MemoryCollection(std::shared_ptr<MemoryDocument> doc, std::string tag) : m_doc(std::move(doc)), m_tag(lower(tag)) {}
 
-    std::int32_t length() override { return static_cast<std::int32_t>(matching().size()); }
+    std::int32_t length() override {
+        refresh();
+        return static_cast<std::int32_t>(m_positions.size());
+    }
 
     std::shared_ptr<HtmlElement> item(std::int32_t i) override {
-        auto all = matching();
-        if (i < 0 || i >= static_cast<std::int32_t>(all.size())) throw Failure("Element index out of range.");
-        return std::make_shared<MemoryElementView>(all[i]);
+        m_doc->checkReadable();
+        if (m_seenSize != m_doc->elements.size()) refresh();
+        if (i < 0 || i >= static_cast<std::int32_t>(m_positions.size())) throw Failure("Element index out of range.");
+        return std::make_shared<MemoryElementView>(m_doc->elements[m_positions[i]]);
     }
 
 private:
-    std::vector<MemoryElement> matching() const {
+    void refresh() {
         m_doc->checkReadable();
-        std::vector<MemoryElement> out;
-        for (const auto& e : m_doc->elements)
-            if (m_tag == "*" || lower(e.tag) == m_tag) out.push_back(e);
-        return out;
+        m_positions.clear();
+        const auto& elements = m_doc->elements;
+        for (std::size_t i = 0; i < elements.size(); ++i)
+            if (m_tag == "*" || lower(elements[i].tag) == m_tag) m_positions.push_back(i);
+        m_seenSize = elements.size();
     }
 
     std::shared_ptr<MemoryDocument> m_doc;
     std::string m_tag;
+    std::vector<std::size_t> m_positions;
+    std::size_t m_seenSize = static_cast<std::size_t>(-1);
 };
 
 class MemoryShellWindows : public ShellWindows {

@@ -6,6 +6,7 @@ namespace tessaly {
 
 const std::vector<std::string> kProgramOptions = {
     "help",
+    "link-gallery",
 };
 
 std::optional<std::string> ProgramArguments::value(const std::string& name) const {
@@ -42,7 +43,10 @@ std::string ProgramUsage() {
            "Started with no address, it opens the product page and ends.\n"
            "\n"
            "Options:\n"
-           "  --help                 print this text and end\n";
+           "  --help                 print this text and end\n"
+           "  --link-gallery         load ADDRESS in Tessaly's own hidden browser, show the gallery\n"
+           "                         of its images and add it to \"Show image log.txt\" (the IV\n"
+           "                         marker may be left out)\n";
 }
 
 }  // namespace tessaly
