@@ -13,16 +13,24 @@ std::string lower(std::string s) {
     return s;
 }
 
+// An element of the document, read when asked.
 class MemoryElementView : public HtmlElement {
 public:
-    explicit MemoryElementView(MemoryElement e) : m_e(std::move(e)) {}
-    std::string src() override { return m_e.src; }
-    std::string fileSize() override { return m_e.fileSize; }
-    std::int32_t height() override { return m_e.height; }
-    std::int32_t width() override { return m_e.width; }
+    MemoryElementView(std::shared_ptr<MemoryDocument> doc, std::size_t index) : m_doc(std::move(doc)), m_index(index) {}
+    std::string src() override { return element().src; }
+    std::string fileSize() override { return element().fileSize; }
+    std::int32_t height() override { return element().height; }
+    std::int32_t width() override { return element().width; }
 
 private:
-    MemoryElement m_e;
+    const MemoryElement& element() const {
+        m_doc->checkReadable();
+        if (m_index >= m_doc->elements.size()) throw Failure("The element is no longer in the document.");
+        return m_doc->elements[m_index];
+    }
+
+    std::shared_ptr<MemoryDocument> m_doc;
+    std::size_t m_index;
 };
 
 // A live view: length() filters the document's elements as they are now, and item(i) gives the
@@ -41,7 +49,7 @@ public:
         m_doc->checkReadable();
         if (m_seenSize != m_doc->elements.size()) refresh();
         if (i < 0 || i >= static_cast<std::int32_t>(m_positions.size())) throw Failure("Element index out of range.");
-        return std::make_shared<MemoryElementView>(m_doc->elements[m_positions[i]]);
+        return std::make_shared<MemoryElementView>(m_doc, m_positions[i]);
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "gallery/GalleryPage.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <clocale>
 #include <cstdint>
@@ -39,8 +40,8 @@ constexpr std::string_view kInnerTarget = "\" target=\"_blank\"> ";
 constexpr std::string_view kImageStart = "<IMG ";
 constexpr std::string_view kImageSrc = " alt=\"Click to view image details\" hspace=8 src=\"";
 constexpr std::string_view kImageAfterSrc = "\" ";
-constexpr std::string_view kImageEnd = "    border=0></A> </TD></TR>";
-constexpr std::string_view kSizeLineStart = "<TR><TD class=mf vAlign=center align=middle height=18>";
+constexpr std::string_view kImageEnd =
+    "    border=0></A> </TD></TR><TR><TD class=mf vAlign=center align=middle height=18>";
 constexpr std::string_view kTimes = "&nbsp;x&nbsp;";
 constexpr std::string_view kGap = "&nbsp;&nbsp;";
 constexpr std::string_view kCellEnd =
@@ -82,10 +83,26 @@ bool ampersandNeedsEscape(std::string_view s, std::size_t at) {
     return end >= s.size() || s[end] != '=';
 }
 
+// The characters that may need an entity; most addresses have none and are written as they are.
+constexpr std::array<bool, 256> kMarkupChar = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : {'"', '&', '<', '>'}) table[c] = true;
+    return table;
+}();
+
+bool needsEntities(std::string_view value) {
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (kMarkupChar[static_cast<unsigned char>(c)] && (c != '&' || ampersandNeedsEscape(value, i))) return true;
+    }
+    return false;
+}
+
 void appendAttribute(std::string& out, std::string_view value) {
     std::size_t plain = 0;
     for (std::size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
+        if (!kMarkupChar[static_cast<unsigned char>(c)]) continue;
         std::string_view entity;
         if (c == '"')
             entity = "&quot;";
@@ -93,7 +110,7 @@ void appendAttribute(std::string& out, std::string_view value) {
             entity = "&lt;";
         else if (c == '>')
             entity = "&gt;";
-        else if (c == '&' && ampersandNeedsEscape(value, i))
+        else if (ampersandNeedsEscape(value, i))
             entity = "&amp;";
         else
             continue;
@@ -148,17 +165,24 @@ void appendCell(std::string& out, HtmlElement& image, bool edge, std::string_vie
     const std::int32_t height = image.height();
     const std::int32_t width = image.width();
 
+    // The address appears twice; an address that needs entities is written once and copied.
+    std::string escaped;
+    std::string_view srcText = src;
+    if (needsEntities(src)) {
+        appendAttribute(escaped, src);
+        srcText = escaped;
+    }
+
     out.append(kCellStart);
-    appendAttribute(out, src);
+    out.append(srcText);
     out.append(edge ? kEdgeTarget : kInnerTarget);
     out.append(kImageStart);
     out.append(GetHeightAttribute(toInt16(height)));
     out.append(kImageSrc);
-    appendAttribute(out, src);
+    out.append(srcText);
     out.append(kImageAfterSrc);
     out.append(GetWidthAttribute(toInt16(width)));
     out.append(kImageEnd);
-    out.append(kSizeLineStart);
     appendNumber(out, height);
     out.append(kTimes);
     appendNumber(out, width);
@@ -228,10 +252,11 @@ std::optional<std::string> BuildGalleryPage(std::string_view head, ElementCollec
                 column = 1;
                 break;
         }
-        // One page in one buffer: once the first cell shows how long a cell is, room for the rest.
+        // One page in one buffer: once the first cell shows how long a cell is, room for the rest
+        // with a margin for longer addresses, so the page is not copied again as it grows.
         if (i == 0) {
-            const std::size_t cell = out.size() - cellStart + 16;
-            out.reserve(out.size() + cell * static_cast<std::size_t>(length - 1) + cell / 2 + kClosingBlock.size());
+            const std::size_t cell = out.size() - cellStart;
+            out.reserve(out.size() + (cell + cell / 8 + 32) * static_cast<std::size_t>(length - 1) + kClosingBlock.size());
         }
     }
     out.append(kClosingBlock);
