@@ -56,7 +56,7 @@ protected:
         env.insert("XDG_DATA_HOME", home.filePath("data"));
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(TESSALY_PROGRAM, {"--link-gallery", address + " IV"});
+        program.start(TESSALY_PROGRAM, {"--link-gallery", address});
         ASSERT_TRUE(program.waitForStarted(10000));
     }
 
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(LinkGallery, TheLoggedPageIsTheGalleryOfTheAddress) {
     test::serveGalleryFixture(server);
-    start(server.origin() + "/page.html");
+    start(server.origin() + "/page.html");  // the IV marker may be left out
     ASSERT_TRUE(test::pumpUntil([&] { return log().endsWith("</HTML>\n"); }, 90000))
         << "no gallery in " << logPath().toStdString();
     test::pumpFor(500);
@@ -93,7 +93,7 @@ TEST_F(LinkGallery, APageWithoutImagesShowsTheMessageAndLeavesTheLogAlone) {
         earlier.write("an earlier record\n");
     }
     test::serveGalleryFixture(server, "<!DOCTYPE html><html><body><h1>Words only</h1><p>No pictures.</p></body></html>");
-    start(server.origin() + "/page.html");
+    start(server.origin() + "/page.html IV");
     // "No Images are found." is a modal box titled "Varrow" that no one answers here; the program
     // is ended by its process id once the box is there.
     EXPECT_TRUE(test::pumpUntil([&] { return windowShown("Varrow"); }, 50000));
