@@ -33,13 +33,8 @@ int main(int argc, char** argv) {
 
     SharedState state;
     state.AppPath = ResourceFolder();
-    // The address gallery: the page is loaded into the window's own hidden browser.
-    std::string commandLine = arguments.commandLine;
-    if (arguments.has("link-gallery")) {
-        state.LaunchMode = kLinkImagePreview;
-        // "--link-gallery ADDRESS" is enough: the launch marker is added when it is missing.
-        if (!commandLine.empty() && !(commandLine.size() >= 3 && commandLine.ends_with(" IV"))) commandLine += " IV";
-    }
+    // "--link-gallery": the page is loaded into the window's own hidden browser.
+    const std::string commandLine = ApplyLinkGalleryOption(arguments, state.LaunchMode);
     QtSettingsStore settings;
     DesktopShellOpener shell;
     QtPrompts prompts;

@@ -13,6 +13,7 @@
 #include "preview_window/frmPreviewImages.h"
 #include "shared/Failure.h"
 #include "shared/MakerSite.h"
+#include "startup/ProgramArguments.h"
 #include "support/TestDoubles.h"
 
 namespace tessaly {
@@ -304,6 +305,33 @@ TEST_F(Gallery, AddressGalleryWaitsAreBounded) {
     EXPECT_EQ(prompts.messages(), std::vector<std::string>{kPageLoadTimeout});
     EXPECT_EQ(pump.sleptMs, 60'000);
     EXPECT_FALSE(fs::exists(logFile()));
+}
+
+}  // namespace
+}  // namespace tessaly
+
+namespace tessaly {
+namespace {
+
+TEST(LinkGalleryOption, SetsTheLaunchModeAndTheMarker) {
+    struct {
+        std::vector<std::string> args;
+        std::string commandLine;
+        std::string launchMode;
+    } cases[] = {
+        {{"--link-gallery", "http://host/page.html"}, "http://host/page.html IV", "LinkImagePreview"},
+        {{"--link-gallery", "http://host/page.html", "IV"}, "http://host/page.html IV", "LinkImagePreview"},
+        {{"--link-gallery", "http://host/ARCHIV"}, "http://host/ARCHIV IV", "LinkImagePreview"},
+        {{"--link-gallery"}, "", "LinkImagePreview"},
+        {{"http://host/page.html", "IV"}, "http://host/page.html IV", ""},
+        {{"http://host/page.html", "--link-gallery"}, "http://host/page.html --link-gallery", ""},
+    };
+    for (const auto& c : cases) {
+        std::string launchMode;
+        EXPECT_EQ(ApplyLinkGalleryOption(ParseProgramArguments(c.args), launchMode), c.commandLine);
+        EXPECT_EQ(launchMode, c.launchMode) << c.commandLine;
+    }
+    EXPECT_NE(ProgramUsage().find("--link-gallery"), std::string::npos);
 }
 
 }  // namespace

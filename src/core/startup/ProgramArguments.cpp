@@ -37,6 +37,14 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
     return out;
 }
 
+std::string ApplyLinkGalleryOption(const ProgramArguments& arguments, std::string& launchMode) {
+    std::string commandLine = arguments.commandLine;
+    if (!arguments.has("link-gallery")) return commandLine;
+    launchMode = "LinkImagePreview";
+    if (!commandLine.empty() && !commandLine.ends_with(" IV")) commandLine += " IV";
+    return commandLine;
+}
+
 std::string ProgramUsage() {
     return "Usage: tessaly [OPTIONS] [--] ADDRESS IV\n"
            "Opens the Tessaly window for the page ADDRESS that is open in your browser.\n"
