@@ -289,6 +289,20 @@ TEST_F(Gallery, WebPagePickAndLinkModeShowTheGallery) {
     EXPECT_EQ(readFile(logFile()), state.PageHtml + "\n");
 }
 
+TEST_F(Gallery, ALogThatCannotBeWrittenIsReportedAndTheGalleryStillShows) {
+    showImages(4);
+    fs::remove_all(dataFolder.path);
+    std::ofstream(dataFolder.path) << "a file where the data folder should be";
+    state.LaunchMode = "LinkImagePreview";
+    window->Form_Load();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, "The gallery log could not be written to " + (dataFolder.path / kGalleryLogName).string() + ".");
+    EXPECT_EQ(prompts.shown[0].title, "Varrow");
+    EXPECT_NE(state.PageHtml.find("Showing 4 results."), std::string::npos) << "the page was built before the log";
+    EXPECT_EQ(preview.document->shownText, state.PageHtml);
+    EXPECT_TRUE(preview.navigations.empty());
+}
+
 TEST_F(Gallery, AddressGalleryWaitsAreBounded) {
     state.LaunchMode = "LinkImagePreview";
     window->Form_Load();  // the hidden page never shows an element

@@ -49,7 +49,19 @@ void frmPreviewImages::Form_Load() {
                 m_services.prompts.messageBox(kPageLoadTimeout, kProgramTitle, MsgIcon::Exclamation);
                 return;
             }
-            if (CreateUrlImagePreview()) {
+            const std::string before = state.PageHtml;
+            bool built = false;
+            try {
+                built = CreateUrlImagePreview();
+            } catch (...) {
+                // A gallery that is built but could not be logged is still shown, then reported.
+                if (state.PageHtml != before) {
+                    ShowGallery();
+                    galleryShown = true;
+                }
+                throw;
+            }
+            if (built) {
                 ShowGallery();
                 galleryShown = true;
             }
