@@ -1,21 +1,24 @@
 // Times building the gallery page from an in-memory document of 10,000 and 100,000 images and
 // prints two ratios: how the time grows (linear: at most 11x for ten times the images) and how
 // the build at 100,000 images compares with copying the finished page's bytes once (at most 4x).
+// Times are the best of 15 runs in processor time of this thread, so other programs on a busy
+// machine count as little as possible. GALLERY_BENCH_FAULTS=1 prints every run with its page faults.
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <malloc.h>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 
 #include "browser_host/MemoryBrowserHost.h"
 #include "gallery/GalleryHeadTemplate.h"
 #include "gallery/GalleryPage.h"
 
 using namespace tessaly;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -34,14 +37,30 @@ std::shared_ptr<MemoryDocument> documentOf(int images) {
     return doc;
 }
 
+// Processor time of this thread, in seconds: other programs on a busy machine do not count.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // The best of several runs, in seconds; `bytes` receives the page size.
 double timeBuild(MemoryDocument& doc, const std::string& head, std::size_t& bytes) {
     double best = 1e9;
     for (int run = 0; run < 15; ++run) {
-        const auto start = Clock::now();
+        const long faults = minorFaults();
+        const double start = cpuSeconds();
         auto images = doc.images();
         auto page = BuildGalleryPage(head, *images, ".");
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double seconds = cpuSeconds() - start;
+        if (std::getenv("GALLERY_BENCH_FAULTS"))
+            std::printf("  run %d: %.2f ms, %ld page faults\n", run, seconds * 1e3, minorFaults() - faults);
         bytes = page->size();
         best = std::min(best, seconds);
     }
@@ -51,9 +70,9 @@ double timeBuild(MemoryDocument& doc, const std::string& head, std::size_t& byte
 double timeCopy(const std::string& page) {
     double best = 1e9;
     for (int run = 0; run < 15; ++run) {
-        const auto start = Clock::now();
+        const double start = cpuSeconds();
         std::string copy(page);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double seconds = cpuSeconds() - start;
         if (copy.size() != page.size()) std::abort();
         best = std::min(best, seconds);
     }
@@ -82,7 +101,7 @@ int main() {
     {
         double best = 1e9;
         for (int run = 0; run < 15; ++run) {
-            const auto start = Clock::now();
+            const double start = cpuSeconds();
             auto imgs = large->images();
             std::size_t total = 0;
             const int n = imgs->length();
@@ -90,7 +109,7 @@ int main() {
                 auto e = imgs->item(i);
                 total += e->fileSize().size() + e->src().size() + static_cast<std::size_t>(e->height() + e->width());
             }
-            best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+            best = std::min(best, cpuSeconds() - start);
             if (total == 0) std::abort();
         }
         std::printf("reading 100,000 images only: %8.2f ms\n", best * 1e3);

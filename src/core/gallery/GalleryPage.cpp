@@ -5,6 +5,8 @@
 #include <charconv>
 #include <clocale>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 #include <limits>
 
 #include "shared/Failure.h"
@@ -91,9 +93,13 @@ constexpr std::array<bool, 256> kMarkupChar = [] {
 }();
 
 bool needsEntities(std::string_view value) {
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const char c = value[i];
-        if (kMarkupChar[static_cast<unsigned char>(c)] && (c != '&' || ampersandNeedsEscape(value, i))) return true;
+    const char* data = value.data();
+    const std::size_t n = value.size();
+    if (std::memchr(data, '"', n) || std::memchr(data, '<', n) || std::memchr(data, '>', n)) return true;
+    for (const void* at = std::memchr(data, '&', n); at;) {
+        const std::size_t i = static_cast<std::size_t>(static_cast<const char*>(at) - data);
+        if (ampersandNeedsEscape(value, i)) return true;
+        at = std::memchr(data + i + 1, '&', n - i - 1);
     }
     return false;
 }
@@ -122,11 +128,9 @@ void appendAttribute(std::string& out, std::string_view value) {
 }
 
 void appendKilobytes(std::string& out, std::string_view fileSizeText, std::string_view separator) {
-    const std::string_view blanks = " \t";
     std::string_view digits = fileSizeText;
-    const auto first = digits.find_first_not_of(blanks);
-    digits = first == std::string_view::npos ? std::string_view() : digits.substr(first);
-    digits = digits.substr(0, digits.find_last_not_of(blanks) + 1);
+    while (!digits.empty() && (digits.front() == ' ' || digits.front() == '\t')) digits.remove_prefix(1);
+    while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t')) digits.remove_suffix(1);
     bool negative = false;
     if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) {
         negative = digits[0] == '-';
@@ -157,7 +161,46 @@ void appendKilobytes(std::string& out, std::string_view fileSizeText, std::strin
     if (fraction % 10 != 0) out += static_cast<char>('0' + fraction % 10);
 }
 
-void appendCell(std::string& out, HtmlElement& image, bool edge, std::string_view separator) {
+// Cells are written into a small buffer that stays in the processor's cache and moved into the
+// page in large blocks, so a page of many megabytes is written once, by block copies. Pieces of
+// fixed length are copied with lengths the compiler knows.
+class ChunkWriter {
+public:
+    explicit ChunkWriter(std::string& out) : m_out(out), m_buffer(kSize) {}
+
+    // Makes room for `n` more characters.
+    void room(std::size_t n) {
+        if (m_used + n <= m_buffer.size()) return;
+        flush();
+        if (n > m_buffer.size()) m_buffer.resize(n);
+    }
+    void put(std::string_view text) {
+        std::memcpy(m_buffer.data() + m_used, text.data(), text.size());
+        m_used += text.size();
+    }
+    void putNumber(std::int64_t value) {
+        char* at = m_buffer.data() + m_used;
+        m_used += static_cast<std::size_t>(std::to_chars(at, at + 20, value).ptr - at);
+    }
+    std::size_t used() const { return m_used; }
+    void flush() {
+        m_out.append(m_buffer.data(), m_used);
+        m_used = 0;
+    }
+
+private:
+    static constexpr std::size_t kSize = 64 * 1024;
+    std::string& m_out;
+    std::vector<char> m_buffer;
+    std::size_t m_used = 0;
+};
+
+// Everything of a cell but the address (twice), the size text and the row markup around it.
+constexpr std::size_t kCellFixed = kCellStart.size() + kInnerTarget.size() + kImageStart.size() + kImageSrc.size() +
+                                   kImageAfterSrc.size() + kImageEnd.size() + kTimes.size() + kGap.size() +
+                                   kCellEnd.size() + kRowStart.size() + kRowEnd.size() + 2 * 16 + 2 * 20;
+
+void appendCell(ChunkWriter& out, HtmlElement& image, int column, std::string_view separator) {
     // The file size is read first: a size that is no number fails before the cell is begun.
     std::string size;
     appendKilobytes(size, image.fileSize(), separator);
@@ -172,23 +215,33 @@ void appendCell(std::string& out, HtmlElement& image, bool edge, std::string_vie
         appendAttribute(escaped, src);
         srcText = escaped;
     }
+    const std::string heightAttribute = GetHeightAttribute(toInt16(height));
+    const std::string widthAttribute = GetWidthAttribute(toInt16(width));
 
-    out.append(kCellStart);
-    out.append(srcText);
-    out.append(edge ? kEdgeTarget : kInnerTarget);
-    out.append(kImageStart);
-    out.append(GetHeightAttribute(toInt16(height)));
-    out.append(kImageSrc);
-    out.append(srcText);
-    out.append(kImageAfterSrc);
-    out.append(GetWidthAttribute(toInt16(width)));
-    out.append(kImageEnd);
-    appendNumber(out, height);
-    out.append(kTimes);
-    appendNumber(out, width);
-    out.append(kGap);
-    out.append(size);
-    out.append(kCellEnd);
+    out.room(kCellFixed + 2 * srcText.size() + size.size());
+    // The first and fourth column are edge cells; the middle two link with a quoted target.
+    const bool edge = column == 1 || column == 4;
+    if (column == 1) out.put(kRowStart);
+    out.put(kCellStart);
+    out.put(srcText);
+    if (edge)
+        out.put(kEdgeTarget);
+    else
+        out.put(kInnerTarget);
+    out.put(kImageStart);
+    out.put(heightAttribute);
+    out.put(kImageSrc);
+    out.put(srcText);
+    out.put(kImageAfterSrc);
+    out.put(widthAttribute);
+    out.put(kImageEnd);
+    out.putNumber(height);
+    out.put(kTimes);
+    out.putNumber(width);
+    out.put(kGap);
+    out.put(size);
+    out.put(kCellEnd);
+    if (column == 4) out.put(kRowEnd);
 }
 
 }  // namespace
@@ -230,35 +283,21 @@ std::optional<std::string> BuildGalleryPage(std::string_view head, ElementCollec
     appendNumber(out, length);
     out.append(kTitleAfter);
 
+    ChunkWriter cells(out);
     int column = 1;
     for (std::int32_t i = 0; i < length; ++i) {
-        const std::size_t cellStart = out.size();
         auto image = images.item(i);
         if (!image) throw Failure("Image " + std::to_string(i + 1) + " of the page could not be read.");
-        switch (column) {
-            case 1:
-                out.append(kRowStart);
-                appendCell(out, *image, true, decimalSeparator);
-                column = 2;
-                break;
-            case 2:
-            case 3:
-                appendCell(out, *image, false, decimalSeparator);
-                ++column;
-                break;
-            default:
-                appendCell(out, *image, true, decimalSeparator);
-                out.append(kRowEnd);
-                column = 1;
-                break;
-        }
-        // One page in one buffer: once the first cell shows how long a cell is, room for the rest
-        // with a margin for longer addresses, so the page is not copied again as it grows.
+        appendCell(cells, *image, column, decimalSeparator);
+        column = column == 4 ? 1 : column + 1;
+        // Once the first cell shows how long a cell is: room for the whole page, with a margin for
+        // longer addresses, so the page is not copied again as it grows.
         if (i == 0) {
-            const std::size_t cell = out.size() - cellStart;
-            out.reserve(out.size() + (cell + cell / 8 + 32) * static_cast<std::size_t>(length - 1) + kClosingBlock.size());
+            const std::size_t cell = cells.used();
+            out.reserve(out.size() + (cell + cell / 8 + 32) * static_cast<std::size_t>(length) + kClosingBlock.size());
         }
     }
+    cells.flush();
     out.append(kClosingBlock);
     return out;
 }
