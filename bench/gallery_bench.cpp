@@ -4,15 +4,16 @@
 // Times are the best of 15 runs in processor time of this thread, so other programs on a busy
 // machine count as little as possible. GALLERY_BENCH_FAULTS=1 prints every run with its page faults.
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <malloc.h>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
 
 #include "browser_host/MemoryBrowserHost.h"
 #include "gallery/GalleryHeadTemplate.h"

@@ -110,9 +110,7 @@ protected:
         ASSERT_TRUE(test::pumpUntil([&] { return !tab->Busy(); }, 20000));
         // Every picture has arrived, so the page can tell each one's size.
         ASSERT_TRUE(test::pumpUntil(
-            [&] {
-                return runPageScript(&tabPage, "Array.from(document.images).every(i => i.complete)").toBool();
-            },
+            [&] { return runPageScript(&tabPage, "Array.from(document.images).every(i => i.complete)").toBool(); },
             20000));
         host.tabs = {std::make_shared<WebEngineTab>(*tab)};
         state.CurrentBrowser = host.tabs.front();
@@ -192,8 +190,7 @@ TEST_F(GalleryGui, BothBuildersGiveTheSameTextForTheSamePage) {
     ASSERT_TRUE(test::pumpUntil([&] { return !window->hiddenBrowser().Busy(); }, 20000));
     ASSERT_TRUE(test::pumpUntil(
         [&] {
-            return runPageScript(window->hiddenBrowser().page(),
-                                 "Array.from(document.images).every(i => i.complete)")
+            return runPageScript(window->hiddenBrowser().page(), "Array.from(document.images).every(i => i.complete)")
                 .toBool();
         },
         20000));

@@ -92,7 +92,8 @@ TEST_F(LinkGallery, APageWithoutImagesShowsTheMessageAndLeavesTheLogAlone) {
         ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
         earlier.write("an earlier record\n");
     }
-    test::serveGalleryFixture(server, "<!DOCTYPE html><html><body><h1>Words only</h1><p>No pictures.</p></body></html>");
+    test::serveGalleryFixture(server,
+                              "<!DOCTYPE html><html><body><h1>Words only</h1><p>No pictures.</p></body></html>");
     start(server.origin() + "/page.html IV");
     // "No Images are found." is a modal box titled "Varrow" that no one answers here; the program
     // is ended by its process id once the box is there.

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "browser_host/MemoryBrowserHost.h"
 #include "gallery/GalleryHeadTemplate.h"
@@ -102,7 +102,8 @@ TEST(GalleryHead, HasFortyOneLinesEndingInCrLfAndOneStylesheetReference) {
     ASSERT_EQ(lines.size(), 41u);
     EXPECT_EQ(countOf(head, "\n"), 41u);
     EXPECT_EQ(countOf(head, "\r"), 41u);
-    for (int n : {1, 3, 13, 14, 15, 16, 17, 18, 21, 22, 23, 38, 39}) EXPECT_EQ(lines[n - 1].back(), ' ') << "line " << n;
+    for (int n : {1, 3, 13, 14, 15, 16, 17, 18, 21, 22, 23, 38, 39})
+        EXPECT_EQ(lines[n - 1].back(), ' ') << "line " << n;
     EXPECT_EQ(lines[3].substr(0, 10), "url=(0116)");
     EXPECT_EQ(lines[3].size() - 10 + lines[4].size() - 4, 116u) << "the saved-from address is 116 characters";
     EXPECT_EQ(lines[3].size() - 10, 71u);
@@ -111,7 +112,6 @@ TEST(GalleryHead, HasFortyOneLinesEndingInCrLfAndOneStylesheetReference) {
     EXPECT_EQ(lines[40], "          <TD class=\"h mf\" noWrap align=middle>");
     EXPECT_EQ(frmAbout().txtBaseHtmlCode(), head);
 }
-
 
 TEST(GalleryHead, StylesheetReferencePointsIntoTheProgramFolder) {
     const std::string head = RewriteStylesheetReference(GalleryHeadTemplate(), "/opt/tessaly");
@@ -127,10 +127,22 @@ TEST(GalleryValues, SizeInKilobytesRoundsHalfToEvenAndDropsTrailingZeros) {
         const char* separator;
         const char* text;
     } cases[] = {
-        {"640", ".", "0.62"},     {"12345", ".", "12.06"}, {"2048", ".", "2"},        {"1536", ".", "1.5"},
-        {"128", ".", "0.12"},     {"51200", ".", "50"},    {"0", ".", "0"},          {"1", ".", "0"},
-        {"384", ".", "0.38"},     {"1152", ".", "1.12"},   {"5", ".", "0"},          {"6", ".", "0.01"},
-        {"1536", ",", "1,5"},     {"12345", ",", "12,06"}, {" 2048 ", ".", "2"},     {"+1024", ".", "1"},
+        {"640", ".", "0.62"},
+        {"12345", ".", "12.06"},
+        {"2048", ".", "2"},
+        {"1536", ".", "1.5"},
+        {"128", ".", "0.12"},
+        {"51200", ".", "50"},
+        {"0", ".", "0"},
+        {"1", ".", "0"},
+        {"384", ".", "0.38"},
+        {"1152", ".", "1.12"},
+        {"5", ".", "0"},
+        {"6", ".", "0.01"},
+        {"1536", ",", "1,5"},
+        {"12345", ",", "12,06"},
+        {" 2048 ", ".", "2"},
+        {"+1024", ".", "1"},
         {"1073741824", ".", "1048576"},
         // The browser could not tell the size (a cross-origin or broken image): shown as 0.
         {"", ".", "0"},
@@ -146,9 +158,9 @@ TEST(GalleryValues, SizeAttributesAreCappedAt128HighAnd120Wide) {
         const char* height;
         const char* width;
     } cases[] = {
-        {0, "Height=0", "Width=0"},         {37, "Height=37", "Width=37"},     {119, "Height=119", "Width=119"},
-        {120, "Height=120", "Width=120"},   {127, "Height=127", "Width=120"},  {128, "Height=128", "Width=120"},
-        {500, "Height=128", "Width=120"},   {32767, "Height=128", "Width=120"}, {-5, "Height=-5", "Width=-5"},
+        {0, "Height=0", "Width=0"},       {37, "Height=37", "Width=37"},      {119, "Height=119", "Width=119"},
+        {120, "Height=120", "Width=120"}, {127, "Height=127", "Width=120"},   {128, "Height=128", "Width=120"},
+        {500, "Height=128", "Width=120"}, {32767, "Height=128", "Width=120"}, {-5, "Height=-5", "Width=-5"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GetHeightAttribute(c.value), c.height) << c.value;
@@ -168,7 +180,8 @@ TEST(GalleryValues, AttributeTextKeepsAddressesAndStopsBreakouts) {
         {"x\" onerror=\"alert(1)", "x&quot; onerror=&quot;alert(1)"},
         {"\"><script>alert(1)</script>", "&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;"},
         {"a&quot;b&#34;c&lt", "a&amp;quot;b&amp;#34;c&amp;lt"},
-        {"a&&b=1& c", "a&&b=1& c"}, {"a?b&c", "a?b&amp;c"},
+        {"a&&b=1& c", "a&&b=1& c"},
+        {"a?b&c", "a?b&amp;c"},
     };
     for (const auto& c : cases) EXPECT_EQ(AttributeText(c.src), c.written) << c.src;
 }
@@ -192,9 +205,10 @@ TEST_F(Gallery, FiveImagesLeaveTheLastRowOpenAndFourCloseIt) {
     const std::string five = state.PageHtml;
     EXPECT_EQ(countOf(five, "<TR align=middle>"), 2u);
     EXPECT_NE(five.find("Showing 5 results."), std::string::npos);
-    EXPECT_NE(five.find("kb</TD></TR></TBODY></TABLE><B class=\"rbottom tr\"><B class=\"r4 w\"></B><B class=\"r3 w\"></B>"
-                        "<B class=\"r2 w\"></B><B class=\"r1 gr\"></B></B></DIV></TD></TBODY></TABLE></TD></TR>"),
-              std::string::npos)
+    EXPECT_NE(
+        five.find("kb</TD></TR></TBODY></TABLE><B class=\"rbottom tr\"><B class=\"r4 w\"></B><B class=\"r3 w\"></B>"
+                  "<B class=\"r2 w\"></B><B class=\"r1 gr\"></B></B></DIV></TD></TBODY></TABLE></TD></TR>"),
+        std::string::npos)
         << "the fifth cell is followed by the closing block directly";
     // A second build of the same document gives the same text: nothing carries over.
     ASSERT_TRUE(window->CreateImagePreview());
@@ -296,7 +310,8 @@ TEST_F(Gallery, ALogThatCannotBeWrittenIsReportedAndTheGalleryStillShows) {
     state.LaunchMode = "LinkImagePreview";
     window->Form_Load();
     ASSERT_EQ(prompts.shown.size(), 1u);
-    EXPECT_EQ(prompts.shown[0].text, "The gallery log could not be written to " + (dataFolder.path / kGalleryLogName).string() + ".");
+    EXPECT_EQ(prompts.shown[0].text,
+              "The gallery log could not be written to " + (dataFolder.path / kGalleryLogName).string() + ".");
     EXPECT_EQ(prompts.shown[0].title, "Varrow");
     EXPECT_NE(state.PageHtml.find("Showing 4 results."), std::string::npos) << "the page was built before the log";
     EXPECT_EQ(preview.document->shownText, state.PageHtml);

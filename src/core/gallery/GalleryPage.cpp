@@ -6,8 +6,8 @@
 #include <clocale>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 #include <limits>
+#include <vector>
 
 #include "shared/Failure.h"
 #include "shared/MduGlobalProcedures.h"
@@ -68,10 +68,12 @@ void appendNumber(std::string& out, std::int64_t value) {
 // far below the 16-bit limit) rather than failing the whole page.
 std::int16_t toInt16(std::int32_t value) {
     return static_cast<std::int16_t>(std::clamp<std::int32_t>(value, std::numeric_limits<std::int16_t>::min(),
-                                                               std::numeric_limits<std::int16_t>::max()));
+                                                              std::numeric_limits<std::int16_t>::max()));
 }
 
-bool isAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAlnum(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // Whether the ampersand at `at` could be read as the start of a character reference inside an
 // attribute value. "&name=" is how query strings look and is never read as one.
@@ -135,7 +137,8 @@ void appendKilobytes(std::string& out, std::string_view fileSizeText, std::strin
     if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) {
         negative = digits[0] == '-';
         digits.remove_prefix(1);
-        if (digits.empty()) throw Failure("The file size of an image is not a number: \"" + std::string(fileSizeText) + "\".");
+        if (digits.empty())
+            throw Failure("The file size of an image is not a number: \"" + std::string(fileSizeText) + "\".");
     }
     std::uint64_t bytes = 0;
     for (char c : digits)

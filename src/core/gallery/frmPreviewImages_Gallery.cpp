@@ -51,11 +51,13 @@ bool frmPreviewImages::CreateUrlImagePreview() {
     const auto images = document->images();
     const auto all = document->all();
 
-    if (!waitWhile(m_services.pump, [&] { return all->length() <= 0; }, m_services.waitBound)) {
+    if (!waitWhile(
+            m_services.pump, [&] { return all->length() <= 0; }, m_services.waitBound)) {
         m_services.prompts.messageBox(kPageContentTimeout, kProgramTitle, MsgIcon::Exclamation);
         return false;
     }
-    if (!waitWhile(m_services.pump, [&] { return browser.ReadyState() != 4; }, m_services.waitBound)) {
+    if (!waitWhile(
+            m_services.pump, [&] { return browser.ReadyState() != 4; }, m_services.waitBound)) {
         m_services.prompts.messageBox(kPageLoadTimeout, kProgramTitle, MsgIcon::Exclamation);
         return false;
     }

@@ -22,8 +22,12 @@ std::string sizeAttribute(std::string_view name, std::int16_t value, std::int16_
 
 }  // namespace
 
-std::string GetHeightAttribute(std::int16_t height) { return sizeAttribute("Height=", height, 128); }
+std::string GetHeightAttribute(std::int16_t height) {
+    return sizeAttribute("Height=", height, 128);
+}
 
-std::string GetWidthAttribute(std::int16_t width) { return sizeAttribute("Width=", width, 120); }
+std::string GetWidthAttribute(std::int16_t width) {
+    return sizeAttribute("Width=", width, 120);
+}
 
 }  // namespace tessaly

@@ -16,7 +16,7 @@ namespace tessaly::test {
 // The twelve-image fixture page of tests/data/gallery, with its pictures drawn on request: each
 // "img/NN.png" is a PNG of its own size and colour, so the gallery shows real thumbnails.
 inline QSize fixturePictureSize(int n) {
-    static const QSize sizes[] = {{640, 480}, {100, 80}, {300, 300}, {50, 200}, {800, 200}, {120, 128},
+    static const QSize sizes[] = {{640, 480}, {100, 80}, {300, 300}, {50, 200},  {800, 200}, {120, 128},
                                   {119, 127}, {1, 1},    {64, 64},   {400, 600}, {240, 160}};
     return sizes[(n - 1) % 11];
 }
