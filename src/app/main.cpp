@@ -5,13 +5,16 @@
 #include <memory>
 
 #include "PreviewWindow.h"
+#include "QtAlbumWindowLauncher.h"
 #include "QtPrompts.h"
+#include "album_store/UnopenedConnection.h"
 #include "browser_host/NullBrowserHost.h"
 #include "desktop/DesktopShellOpener.h"
 #include "desktop/QtAppControl.h"
 #include "desktop/QtSettingsStore.h"
 #include "desktop/QtWaitPump.h"
 #include "desktop/ResourceFolder.h"
+#include "sqlite/SqliteConnection.h"
 #include "startup/MduMain.h"
 #include "startup/ProgramArguments.h"
 
@@ -42,11 +45,24 @@ int main(int argc, char** argv) {
     QtAppControl appControl;
     QtWaitPump pump;
 
+    // The album database. When it cannot be opened the program still runs; each album operation
+    // then reports why, as it reports any database failure.
+    const std::string albumDb = AlbumDatabasePath(arguments.value("album-db").value_or(""));
+    try {
+        state.AlbumConnection = SqliteConnection::openFile(albumDb);
+    } catch (const Failure& failure) {
+        std::cerr << "tessaly: " << failure.description() << "\n";
+        state.AlbumConnection = std::make_shared<UnopenedConnection>(failure.description(), failure.number());
+    }
+    QtAlbumWindowLauncher albumWindows(AlbumWindowServices{state, prompts, shell}, QString::fromStdString(state.AppPath));
+
     std::unique_ptr<PreviewWindow> window;
     auto showPreview = [&] {
         PreviewServices services{state, host, prompts, appControl, pump, shell};
+        services.albumWindows = &albumWindows;
         services.dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
         window = std::make_unique<PreviewWindow>(services);
+        albumWindows.setOwner(window.get());
         window->showAndLoad();
     };
     MduMain startup(state, settings, shell, prompts, host, showPreview);

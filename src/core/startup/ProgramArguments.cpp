@@ -7,6 +7,7 @@ namespace tessaly {
 const std::vector<std::string> kProgramOptions = {
     "help",
     "link-gallery",
+    "album-db",
 };
 
 std::optional<std::string> ProgramArguments::value(const std::string& name) const {
@@ -54,7 +55,10 @@ std::string ProgramUsage() {
            "  --help                 print this text and end\n"
            "  --link-gallery         load ADDRESS in Tessaly's own hidden browser, show the gallery\n"
            "                         of its images and add it to \"Show image log.txt\" (the IV\n"
-           "                         marker may be left out)\n";
+           "                         marker may be left out)\n"
+           "  --album-db=PATH        keep the album database in the file PATH (default: the\n"
+           "                         environment variable TESSALY_ALBUM_DB, else albums.db in\n"
+           "                         the data folder, ~/.local/share/Tessaly)\n";
 }
 
 }  // namespace tessaly
