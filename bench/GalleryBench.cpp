@@ -14,6 +14,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "browser_host/MemoryBrowserHost.h"
 #include "gallery/GalleryHeadTemplate.h"
@@ -45,6 +46,18 @@ double cpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// Each timed run starts with the processor caches holding other data, as a real build does: a
+// gallery is built once, not many times in a row over the same memory.
+void evictCaches() {
+    static std::vector<char> other(256u << 20, 1);
+    static char sink = 0;
+    for (std::size_t i = 0; i < other.size(); i += 64) {
+        other[i] = static_cast<char>(other[i] + 1);
+        sink = static_cast<char>(sink + other[i]);
+    }
+    if (sink == 42) std::puts("");
+}
+
 long minorFaults() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -55,6 +68,7 @@ long minorFaults() {
 double timeBuild(MemoryDocument& doc, const std::string& head, std::size_t& bytes) {
     double best = 1e9;
     for (int run = 0; run < 15; ++run) {
+        evictCaches();
         const long faults = minorFaults();
         const double start = cpuSeconds();
         auto images = doc.images();
@@ -71,6 +85,7 @@ double timeBuild(MemoryDocument& doc, const std::string& head, std::size_t& byte
 double timeCopy(const std::string& page) {
     double best = 1e9;
     for (int run = 0; run < 15; ++run) {
+        evictCaches();
         const double start = cpuSeconds();
         std::string copy(page);
         const double seconds = cpuSeconds() - start;

@@ -21,6 +21,7 @@ public:
     std::string fileSize() override { return element().fileSize; }
     std::int32_t height() override { return element().height; }
     std::int32_t width() override { return element().width; }
+    void moveTo(std::size_t index) { m_index = index; }
 
 private:
     const MemoryElement& element() const {
@@ -49,7 +50,14 @@ public:
         m_doc->checkReadable();
         if (m_seenSize != m_doc->elements.size()) refresh();
         if (i < 0 || i >= static_cast<std::int32_t>(m_positions.size())) throw Failure("Element index out of range.");
-        return std::make_shared<MemoryElementView>(m_doc, m_positions[i]);
+        // The view handed out last is reused once its reader has let it go: reading a collection
+        // in order then allocates nothing per element.
+        if (m_last && m_last.use_count() == 1) {
+            m_last->moveTo(m_positions[i]);
+            return m_last;
+        }
+        m_last = std::make_shared<MemoryElementView>(m_doc, m_positions[i]);
+        return m_last;
     }
 
 private:
@@ -65,6 +73,7 @@ private:
     std::shared_ptr<MemoryDocument> m_doc;
     std::string m_tag;
     std::vector<std::size_t> m_positions;
+    std::shared_ptr<MemoryElementView> m_last;
     std::size_t m_seenSize = static_cast<std::size_t>(-1);
 };
 
