@@ -1,7 +1,7 @@
 // Times building the gallery page from an in-memory document of 10,000 and 100,000 images and
 // prints two ratios: how the time grows (linear: at most 11x for ten times the images) and how
 // the build at 100,000 images compares with copying the finished page's bytes once (at most 4x).
-// Times are the best of 15 runs in processor time of this thread, so other programs on a busy
+// Times are the best of 25 runs in processor time of this thread, so other programs on a busy
 // machine count as little as possible. GALLERY_BENCH_FAULTS=1 prints every run with its page faults.
 
 #include <malloc.h>
@@ -21,6 +21,8 @@
 #include "gallery/GalleryPage.h"
 
 using namespace tessaly;
+
+constexpr int kRuns = 25;
 
 namespace {
 
@@ -67,7 +69,7 @@ long minorFaults() {
 // The best of several runs, in seconds; `bytes` receives the page size.
 double timeBuild(MemoryDocument& doc, const std::string& head, std::size_t& bytes) {
     double best = 1e9;
-    for (int run = 0; run < 15; ++run) {
+    for (int run = 0; run < kRuns; ++run) {
         evictCaches();
         const long faults = minorFaults();
         const double start = cpuSeconds();
@@ -84,7 +86,7 @@ double timeBuild(MemoryDocument& doc, const std::string& head, std::size_t& byte
 
 double timeCopy(const std::string& page) {
     double best = 1e9;
-    for (int run = 0; run < 15; ++run) {
+    for (int run = 0; run < kRuns; ++run) {
         evictCaches();
         const double start = cpuSeconds();
         std::string copy(page);
@@ -116,7 +118,7 @@ int main() {
 
     {
         double best = 1e9;
-        for (int run = 0; run < 15; ++run) {
+        for (int run = 0; run < kRuns; ++run) {
             const double start = cpuSeconds();
             auto imgs = large->images();
             std::size_t total = 0;

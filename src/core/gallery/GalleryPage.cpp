@@ -129,13 +129,19 @@ void appendAttribute(std::string& out, std::string_view value) {
     out.append(value.substr(plain));
 }
 
-void appendKilobytes(std::string& out, std::string_view fileSizeText, std::string_view separator) {
+// The file size text as hundredths of a kilobyte, rounded half to even, with its sign.
+struct Kilobytes {
+    bool negative = false;
+    std::uint64_t hundredths = 0;
+};
+
+Kilobytes parseKilobytes(std::string_view fileSizeText) {
     std::string_view digits = fileSizeText;
     while (!digits.empty() && (digits.front() == ' ' || digits.front() == '\t')) digits.remove_prefix(1);
     while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t')) digits.remove_suffix(1);
-    bool negative = false;
+    Kilobytes size;
     if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) {
-        negative = digits[0] == '-';
+        size.negative = digits[0] == '-';
         digits.remove_prefix(1);
         if (digits.empty())
             throw Failure("The file size of an image is not a number: \"" + std::string(fileSizeText) + "\".");
@@ -151,17 +157,26 @@ void appendKilobytes(std::string& out, std::string_view fileSizeText, std::strin
     // Hundredths of a kilobyte: bytes * 100 / 1024 = bytes * 25 / 256, exact in integers, so the
     // half-to-even rule sees true halves (640 bytes are exactly 62.5 hundredths and give 0.62).
     const std::uint64_t scaled = bytes * 25;
-    std::uint64_t hundredths = scaled / 256;
+    size.hundredths = scaled / 256;
     const std::uint64_t rest = scaled % 256;
-    if (rest > 128 || (rest == 128 && hundredths % 2 == 1)) ++hundredths;
+    if (rest > 128 || (rest == 128 && size.hundredths % 2 == 1)) ++size.hundredths;
+    return size;
+}
 
-    if (negative && hundredths != 0) out += '-';
-    appendNumber(out, static_cast<std::int64_t>(hundredths / 100));
-    const auto fraction = hundredths % 100;
-    if (fraction == 0) return;
-    out.append(separator);
-    out += static_cast<char>('0' + fraction / 10);
-    if (fraction % 10 != 0) out += static_cast<char>('0' + fraction % 10);
+// Room the shortest text of a size needs besides the separator.
+constexpr std::size_t kKilobytesRoom = 24;
+
+// Writes the shortest text of the size at `at` (room: kKilobytesRoom + the separator's length);
+// returns the end.
+char* writeKilobytes(char* at, Kilobytes size, std::string_view separator) {
+    if (size.negative && size.hundredths != 0) *at++ = '-';
+    at = std::to_chars(at, at + 20, size.hundredths / 100).ptr;
+    const auto fraction = size.hundredths % 100;
+    if (fraction == 0) return at;
+    at = std::copy(separator.begin(), separator.end(), at);
+    *at++ = static_cast<char>('0' + fraction / 10);
+    if (fraction % 10 != 0) *at++ = static_cast<char>('0' + fraction % 10);
+    return at;
 }
 
 // Cells are written into a small buffer that stays in the processor's cache and moved into the
@@ -180,6 +195,10 @@ public:
     void put(std::string_view text) {
         std::memcpy(m_buffer.data() + m_used, text.data(), text.size());
         m_used += text.size();
+    }
+    void putKilobytes(Kilobytes size, std::string_view separator) {
+        char* at = m_buffer.data() + m_used;
+        m_used += static_cast<std::size_t>(writeKilobytes(at, size, separator) - at);
     }
     void putNumber(std::int64_t value) {
         char* at = m_buffer.data() + m_used;
@@ -205,8 +224,7 @@ constexpr std::size_t kCellFixed = kCellStart.size() + kInnerTarget.size() + kIm
 
 void appendCell(ChunkWriter& out, HtmlElement& image, int column, std::string_view separator) {
     // The file size is read first: a size that is no number fails before the cell is begun.
-    std::string size;
-    appendKilobytes(size, image.fileSize(), separator);
+    const Kilobytes size = parseKilobytes(image.fileSize());
     const std::string src = image.src();
     const std::int32_t height = image.height();
     const std::int32_t width = image.width();
@@ -221,7 +239,7 @@ void appendCell(ChunkWriter& out, HtmlElement& image, int column, std::string_vi
     const std::string heightAttribute = GetHeightAttribute(toInt16(height));
     const std::string widthAttribute = GetWidthAttribute(toInt16(width));
 
-    out.room(kCellFixed + 2 * srcText.size() + size.size());
+    out.room(kCellFixed + 2 * srcText.size() + kKilobytesRoom + separator.size());
     // The first and fourth column are edge cells; the middle two link with a quoted target.
     const bool edge = column == 1 || column == 4;
     if (column == 1) out.put(kRowStart);
@@ -242,7 +260,7 @@ void appendCell(ChunkWriter& out, HtmlElement& image, int column, std::string_vi
     out.put(kTimes);
     out.putNumber(width);
     out.put(kGap);
-    out.put(size);
+    out.putKilobytes(size, separator);
     out.put(kCellEnd);
     if (column == 4) out.put(kRowEnd);
 }
@@ -256,8 +274,9 @@ std::string RewriteStylesheetReference(std::string_view headTemplate, std::strin
 }
 
 std::string KilobytesText(std::string_view fileSizeText, std::string_view decimalSeparator) {
-    std::string out;
-    appendKilobytes(out, fileSizeText, decimalSeparator);
+    std::string out(kKilobytesRoom + decimalSeparator.size(), '\0');
+    out.resize(static_cast<std::size_t>(writeKilobytes(out.data(), parseKilobytes(fileSizeText), decimalSeparator) -
+                                        out.data()));
     return out;
 }
 
