@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QStandardPaths>
 #include <QStringList>
 #include <iostream>
 #include <memory>
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
 
     SharedState state;
     state.AppPath = ResourceFolder();
+    // "--link-gallery": the page is loaded into the window's own hidden browser.
+    const std::string commandLine = ApplyLinkGalleryOption(arguments, state.LaunchMode);
     QtSettingsStore settings;
     DesktopShellOpener shell;
     QtPrompts prompts;
@@ -58,12 +61,13 @@ int main(int argc, char** argv) {
         }
         PreviewServices services{state, host, prompts, appControl, pump, shell};
         services.albumWindows = &albumWindows;
+        services.dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
         window = std::make_unique<PreviewWindow>(services);
         albumWindows.setOwner(window.get());
         window->showAndLoad();
     };
     MduMain startup(state, settings, shell, prompts, host, showPreview);
-    startup.Main(arguments.commandLine);
+    startup.Main(commandLine);
 
     if (appControl.endRequested() || !window || !window->isVisible()) return 0;
     return app.exec();
