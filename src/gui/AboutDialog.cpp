@@ -44,7 +44,8 @@ AboutDialog::AboutDialog(frmAbout& logic, const QString& appPath, QWidget* paren
     addLabel("lblTitle", kAboutTitle, twipsRect(1050, 360, 4005, 480), 12, true, kBlue);
     addLabel("lblVersion", kAboutVersion, twipsRect(1080, 780, 3885, 225), 9.75, false, kBlue);
 
-    // Storage only: never shown.
+    // Storage only: never shown. The text box turns CR LF into LF; the gallery reads the exact text
+    // from frmAbout::txtBaseHtmlCode.
     m_txtBaseHtmlCode = new QPlainTextEdit(this);
     m_txtBaseHtmlCode->setObjectName("txtBaseHtmlCode");
     m_txtBaseHtmlCode->setGeometry(twipsRect(120, 1200, 6495, 1575));
