@@ -6,6 +6,8 @@ namespace tessaly {
 
 const std::vector<std::string> kProgramOptions = {
     "help",
+    "devtools",
+    "list-pages",
 };
 
 std::optional<std::string> ProgramArguments::value(const std::string& name) const {
@@ -42,7 +44,12 @@ std::string ProgramUsage() {
            "Started with no address, it opens the product page and ends.\n"
            "\n"
            "Options:\n"
-           "  --help                 print this text and end\n";
+           "  --help                 print this text and end\n"
+           "  --devtools=ENDPOINT    the debugging endpoint of your browser: HOST:PORT on this computer\n"
+           "                         (default 127.0.0.1:9222) or the path of its DevToolsActivePort file;\n"
+           "                         also read from TESSALY_DEVTOOLS\n"
+           "  --list-pages           print the addresses of the pages open in your browser, one a line,\n"
+           "                         and end\n";
 }
 
 }  // namespace tessaly
