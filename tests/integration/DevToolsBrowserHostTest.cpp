@@ -334,7 +334,8 @@ TEST(DevToolsHostWithoutBrowser, NothingListeningIsAFailureThatSaysHowToStartABr
         EXPECT_NE(f.description().find("chromium --remote-debugging-port=" + std::to_string(port)), std::string::npos)
             << f.description();
     }
-    EXPECT_EQ(host.describeLink().rfind("Not linked to a browser", 0), 0u) << host.describeLink();
+    EXPECT_EQ(host.describeLink(), "Not linked to a browser (none at 127.0.0.1:" + std::to_string(port) +
+                                       "). Start one with: chromium --remote-debugging-port=" + std::to_string(port));
     // A new window then opens in the desktop's default browser.
     host.createBrowserApplication()->Navigate("http://127.0.0.1:9/tool?url=x&y=1");
     EXPECT_EQ(shell.opened, std::vector<std::string>{"http://127.0.0.1:9/tool?url=x&y=1"});

@@ -29,15 +29,17 @@ std::string tabName(const TargetInfo& t) {
     return t.title.isEmpty() ? t.url.toStdString() : t.title.toStdString();
 }
 
-// Runs a command on a tab and words its failures for a person: a closed tab, a tab that does not
-// answer (a modal alert() blocks every command to it).
-QJsonObject callTab(DevToolsLink& link, const QString& targetId, const QString& method, const QJsonObject& params,
-                    int timeoutMs) {
+// Runs the first `count` of `commands` on a tab, together, and words their failures for a
+// person: a closed tab, a tab that does not answer (a modal alert() blocks every command to it).
+std::vector<QJsonObject> callTab(DevToolsLink& link, const QString& targetId, std::vector<Command> commands,
+                                 std::size_t count, int timeoutMs) {
     const std::optional<TargetInfo> before = link.target(targetId);
     if (!before) throw Failure("The browser tab was closed.");
+    commands.resize(count);
     try {
         const QString session = link.session(targetId, timeoutMs);
-        return link.call({method, params, session}, timeoutMs);
+        for (Command& c : commands) c.sessionId = session;
+        return link.callAll(commands, timeoutMs);
     } catch (const Failure& failure) {
         if (failure.number() == kConnectionLost) throw;
         if (!link.target(targetId)) throw Failure("The browser tab \"" + tabName(*before) + "\" was closed.");
@@ -47,6 +49,11 @@ QJsonObject callTab(DevToolsLink& link, const QString& targetId, const QString& 
                           " seconds. It may be showing a message box (such as an alert); close it and try again.");
         throw;
     }
+}
+
+QJsonObject callTab(DevToolsLink& link, const QString& targetId, const QString& method, const QJsonObject& params,
+                    int timeoutMs) {
+    return callTab(link, targetId, {{method, params, {}}}, 1, timeoutMs).front();
 }
 
 class DevToolsDocument : public HtmlDocument {
@@ -76,22 +83,32 @@ private:
     // from the payload of a data: address, from the page's resource timing (decodedBodySize:
     // the bytes of the image file as received, after any transfer encoding), and, for images the
     // page may not time (cross-origin without Timing-Allow-Origin, or past the page's timing
-    // buffer), from the browser's resource tree (contentSize, the same decoded size, known also
-    // across origins). A broken image, or one neither source knows, has empty text as its size.
+    // buffer of 250 entries), from the browser's resource tree (contentSize, the same decoded
+    // size, known also across origins). A broken image, or one neither source knows, has empty
+    // text as its size. For images the resource tree is asked for in the same breath as the
+    // evaluation, so a large gallery costs one round trip; other collections ask for it only
+    // when an element's size is missing.
     static std::vector<ElementValues> readElements(DevToolsLink& link, const QString& id, CollectionKind kind,
                                                    const std::string& tag, int timeoutMs) {
         const QString script = QString::fromStdString(ElementReadScript(kind, tag));
-        const QJsonObject reply = callTab(link, id, "Runtime.evaluate", evaluateParams(script), timeoutMs);
-        std::vector<ElementValues> values = parseElementValues(evaluationValue(reply).toString());
-        if (needsResourceSizes(values)) {
-            try {
-                const QJsonObject tree = callTab(link, id, "Page.getResourceTree", {}, timeoutMs);
-                fillMissingSizes(values, imageContentSizes(tree));
-            } catch (const Failure& failure) {
-                // A browser without the resource tree leaves those sizes unknown; a browser or tab
-                // that went away is still a failure of the read.
-                if (failure.number() == kConnectionLost || failure.number() == kTimedOut || !link.target(id)) throw;
-            }
+        const bool treeAlongside = kind == CollectionKind::Images;
+        std::vector<QJsonObject> replies;
+        try {
+            replies = callTab(link, id, {{"Runtime.evaluate", evaluateParams(script), {}},
+                                         {"Page.getResourceTree", {}, {}}}, treeAlongside ? 2 : 1, timeoutMs);
+        } catch (const Failure& failure) {
+            // A browser without the resource tree (it refuses the method): read without it.
+            if (!treeAlongside || failure.number() != kRefused) throw;
+            replies = callTab(link, id, {{"Runtime.evaluate", evaluateParams(script), {}}}, 1, timeoutMs);
+        }
+        std::vector<ElementValues> values = parseElementValues(evaluationValue(replies[0]).toString());
+        if (!needsResourceSizes(values)) return values;
+        try {
+            if (replies.size() < 2) replies.push_back(callTab(link, id, {{"Page.getResourceTree", {}, {}}}, 1, timeoutMs)[0]);
+            fillMissingSizes(values, imageContentSizes(replies[1]));
+        } catch (const Failure& failure) {
+            // As above: those sizes stay unknown. A browser or tab that went away still fails the read.
+            if (failure.number() != kRefused) throw;
         }
         return values;
     }
@@ -248,14 +265,23 @@ std::shared_ptr<BrowserApplication> DevToolsBrowserHost::createBrowserApplicatio
     return std::make_shared<DevToolsBrowserApplication>([this] { return link(); }, m_shell, m_options);
 }
 
+// The status line is one short line: the full reasons go into the failures' messages.
 std::string DevToolsBrowserHost::describeLink() {
-    if (!m_endpoint.usable())
+    if (!m_endpoint.usable()) {
+        if (m_endpoint.activePortFile.isEmpty() && m_endpoint.refusal.contains("loopback"))
+            return "Not linked to a browser: " + m_endpoint.label().toStdString() +
+                   " is not on this computer (only loopback addresses are used).";
         return "Not linked to a browser: " + m_endpoint.refusal.toStdString() + ".";
+    }
     try {
         auto l = link();
         return "Linked to " + l->product().toStdString() + " at " + m_endpoint.label().toStdString() + ".";
     } catch (const Failure&) {
-        return "Not linked to a browser: nothing answers at " + m_endpoint.label().toStdString() + ". " + startHint();
+        const std::string where = m_endpoint.label().toStdString();
+        if (!m_endpoint.activePortFile.isEmpty())
+            return "Not linked to a browser: no browser port in " + where + ". Start one with --remote-debugging-port=0.";
+        return "Not linked to a browser (none at " + where +
+               "). Start one with: chromium --remote-debugging-port=" + std::to_string(m_endpoint.port);
     }
 }
 

@@ -136,7 +136,8 @@ std::vector<QJsonObject> DevToolsTransport::callAll(const std::vector<Command>& 
     for (std::size_t i = 0; i < commands.size(); ++i) {
         if (pending[i].reply.failed)
             throw Failure("The browser refused " + commands[i].method.toStdString() + ": " +
-                          pending[i].reply.errorMessage.toStdString());
+                          pending[i].reply.errorMessage.toStdString(),
+                          kRefused);
         results.push_back(pending[i].reply.result);
     }
     return results;

@@ -20,6 +20,7 @@ namespace tessaly::devtools {
 // Failure numbers, so the service can word a message for the case.
 constexpr long kTimedOut = 1;
 constexpr long kConnectionLost = 2;
+constexpr long kRefused = 3;  // the browser answered with an error (unknown method, bad parameters)
 
 class DevToolsTransport : public QObject {
 public:
@@ -34,7 +35,7 @@ public:
     QString closeReason() const { return m_closeReason; }
 
     // Sends one command and waits for its reply at most `timeoutMs`. Returns the reply's result;
-    // throws Failure when the browser answers with an error (its message), when the time passes
+    // throws Failure when the browser answers with an error (its message, number kRefused), when the time passes
     // (number kTimedOut) or when the socket closes meanwhile (number kConnectionLost).
     QJsonObject call(const Command& command, int timeoutMs);
     // Sends several commands at once and waits for all replies (one bound for them all), so their
