@@ -73,7 +73,7 @@ ResolvedEndpoint resolveDevToolsEndpoint(const DevToolsEndpoint& endpoint) {
     QFile file(endpoint.activePortFile);
     if (!file.open(QIODevice::ReadOnly))
         throw Failure("the browser's port file " + endpoint.activePortFile.toStdString() +
-                      " cannot be read (is the browser running?)");
+                      " cannot be read; is the browser running?");
     const quint16 port = file.readLine().trimmed().toUShort();
     const QString path = QString::fromUtf8(file.readLine().trimmed());
     if (port == 0 || !path.startsWith('/'))
