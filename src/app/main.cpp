@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "PreviewWindow.h"
+#include "QtAlbumWindowLauncher.h"
 #include "QtPrompts.h"
+#include "album_store/UnopenedConnection.h"
 #include "desktop/DesktopShellOpener.h"
 #include "desktop/QtAppControl.h"
 #include "desktop/QtSettingsStore.h"
@@ -13,6 +15,7 @@
 #include "desktop/ResourceFolder.h"
 #include "devtools/DevToolsBrowserHost.h"
 #include "shared/Failure.h"
+#include "sqlite/SqliteConnection.h"
 #include "startup/MduMain.h"
 #include "startup/NormalizeAddress.h"
 #include "startup/ProgramArguments.h"
@@ -88,9 +91,23 @@ int main(int argc, char** argv) {
     QtAppControl appControl;
     QtWaitPump pump;
 
+    // The album database. When it cannot be opened the program still runs; each album operation
+    // then reports why, as it reports any database failure.
+    const std::string albumDb = AlbumDatabasePath(arguments.value("album-db").value_or(""));
+    try {
+        state.AlbumConnection = SqliteConnection::openFile(albumDb);
+    } catch (const Failure& failure) {
+        std::cerr << "tessaly: " << failure.description() << "\n";
+        state.AlbumConnection = std::make_shared<UnopenedConnection>(failure.description(), failure.number());
+    }
+    QtAlbumWindowLauncher albumWindows(AlbumWindowServices{state, prompts, shell}, QString::fromStdString(state.AppPath));
+
     std::unique_ptr<PreviewWindow> window;
     auto showPreview = [&] {
-        window = std::make_unique<PreviewWindow>(PreviewServices{state, host, prompts, appControl, pump, shell});
+        PreviewServices services{state, host, prompts, appControl, pump, shell};
+        services.albumWindows = &albumWindows;
+        window = std::make_unique<PreviewWindow>(services);
+        albumWindows.setOwner(window.get());
         window->showAndLoad();
     };
     MduMain startup(state, settings, shell, prompts, host, showPreview);

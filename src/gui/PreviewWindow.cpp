@@ -70,6 +70,14 @@ PreviewWindow::PreviewWindow(PreviewServices services, QWidget* parent)
     m_label2->setFont(arial);
     m_label2->hide();
 
+    // Storage only: the slideshow template, hidden and out of view. The box holds LF line ends;
+    // txtHtmlCode() gives the text with CR LF as the template is written.
+    m_txtHtmlCode = new QPlainTextEdit(m_client);
+    m_txtHtmlCode->setObjectName("txtHtmlCode");
+    m_txtHtmlCode->setGeometry(twipsRect(0, -8000, 7575, 6015));
+    m_txtHtmlCode->setPlainText(QString::fromStdString(SlideShowTemplate()).replace("\r\n", "\n"));
+    m_txtHtmlCode->hide();
+
     m_previewView = addBrowser("wbPreviewImages", twipsRect(120, 2520, 615, 2055));
     m_hiddenView = addBrowser("wbCreateImagee", twipsRect(3000, 3120, 4455, 2295));
     m_adView = addBrowser("wbAdvertisement", twipsRect(0, -2475, 4455, 2295));
@@ -217,6 +225,10 @@ void PreviewWindow::closeView() { close(); }
 void PreviewWindow::setPageList(const std::vector<std::string>& pages) {
     m_cmbWebPage->clear();
     for (const auto& p : pages) m_cmbWebPage->addItem(QString::fromStdString(p));
+}
+
+std::string PreviewWindow::txtHtmlCode() const {
+    return m_txtHtmlCode->toPlainText().replace("\n", "\r\n").toStdString();
 }
 
 void PreviewWindow::setLinkStatus(const std::string& text) { m_status->setText(QString::fromStdString(text)); }

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QWebEngineView>
 #include <memory>
@@ -36,6 +37,7 @@ public:
     void closeView() override;
     void setPageList(const std::vector<std::string>& pages) override;
     void setLinkStatus(const std::string& text) override;
+    std::string txtHtmlCode() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -59,6 +61,7 @@ private:
     QMenu* m_webPageMenu = nullptr;
     QMenu* m_pagesMenu = nullptr;
     QLabel* m_status = nullptr;
+    QPlainTextEdit* m_txtHtmlCode = nullptr;
     std::unique_ptr<WebEngineBrowser> m_wbPreviewImages;
     std::unique_ptr<WebEngineBrowser> m_wbCreateImagee;
     std::unique_ptr<WebEngineBrowser> m_wbAdvertisement;

@@ -80,6 +80,16 @@ TEST_F(PreviewWindowGui, EscapeClosesTheWindowEvenWhileAButtonHasTheFocus) {
     EXPECT_EQ(app.ended, 1);
 }
 
+TEST_F(PreviewWindowGui, EscapeClosesTheWindowWhileThePreviewBrowserHasTheFocus) {
+    QWebEngineView* view = window->previewView();
+    view->setFocus();
+    QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+    test::pumpUntil([&] { return target->hasFocus(); }, 3000);
+    QTest::keyClick(target, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(app.ended, 1);
+}
+
 TEST_F(PreviewWindowGui, CloseButtonWithAnEmptyPageAddressLeavesTheProgramRunning) {
     state.PageAddress = "";
     state.KeepAlive = 1;

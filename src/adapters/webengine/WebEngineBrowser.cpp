@@ -55,12 +55,9 @@ public:
     std::shared_ptr<ElementCollection> getElementsByTagName(const std::string& tag) override {
         return collection(CollectionKind::ByTagName, tag);
     }
-    void clear() override { m_text.clear(); }
-    void write(const std::string& text) override { m_text += text; }
-    void close() override {
-        if (!m_owner) throw Failure("The browser control is no longer there.");
-        m_owner->showWrittenPage(m_text);
-    }
+    void clear() override { owner().pendingText().clear(); }
+    void write(const std::string& text) override { owner().pendingText() += text; }
+    void close() override { owner().showWrittenPage(owner().pendingText()); }
 
 private:
     std::shared_ptr<ElementCollection> collection(CollectionKind kind, const std::string& tag) {
@@ -72,8 +69,12 @@ private:
         });
     }
 
+    WebEngineBrowser& owner() {
+        if (!m_owner) throw Failure("The browser control is no longer there.");
+        return *m_owner;
+    }
+
     QPointer<WebEngineBrowser> m_owner;
-    std::string m_text;
 };
 
 }  // namespace

@@ -35,6 +35,9 @@ public:
     QWebEnginePage* page() const { return m_page; }
     // Shows page text as the control's document (the close of a clear/write/close sequence).
     void showWrittenPage(const std::string& html);
+    // The text written into the document since its last clear. It belongs to the control, not to
+    // one document object, so clear, write and close may each take the document afresh.
+    std::string& pendingText() { return m_pendingText; }
 
     static QUrl addressToUrl(const std::string& address);
 
@@ -46,6 +49,7 @@ private:
     QString m_baseFolder;
     float m_left = 0, m_top = 0, m_width = 0, m_height = 0;
     bool m_loading = false;
+    std::string m_pendingText;
     std::unique_ptr<QTemporaryDir> m_pageFolder;
 };
 

@@ -9,6 +9,7 @@
 
 #include "album_store/AlbumWindowLauncher.h"
 #include "browser_host/BrowserHost.h"
+#include "page_generators/SlideShowTemplate.h"
 #include "shared/AppControl.h"
 #include "shared/MduGlobalProcedures.h"
 #include "shared/Prompts.h"
@@ -30,6 +31,9 @@ public:
     virtual void setPageList(const std::vector<std::string>& pages) = 0;
     // Shows one line about the browser link in the status bar.
     virtual void setLinkStatus(const std::string& text) = 0;
+    // The text of the hidden text box txtHtmlCode, which stores the slideshow template (lines end
+    // with CR LF).
+    virtual std::string txtHtmlCode() const { return SlideShowTemplate(); }
 };
 
 // The outside parts the preview window works with.

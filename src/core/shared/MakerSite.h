@@ -11,6 +11,13 @@ namespace tessaly {
 constexpr const char* kDefaultMakerSiteRoot = "https://www.tessaly.example";
 constexpr const char* kMakerSiteRootEnv = "TESSALY_SITE_ROOT";
 
+// The video service whose players the video page collects. Player addresses are compared as exact
+// text: VideoPlayerPrefix is the form that "embed" elements use (the old Flash player), and
+// VideoEmbedPrefix the form that "iframe" elements use today.
+constexpr const char* VideoDomain = "youtube.com";
+constexpr const char* VideoPlayerPrefix = "http://www.youtube.com/v/";
+constexpr const char* VideoEmbedPrefix = "https://www.youtube.com/embed/";
+
 // Scheme and host of the maker's site, without a trailing slash.
 std::string MakerSiteRoot();
 

@@ -8,6 +8,7 @@ const std::vector<std::string> kProgramOptions = {
     "help",
     "devtools",
     "list-pages",
+    "album-db",
 };
 
 std::optional<std::string> ProgramArguments::value(const std::string& name) const {
@@ -49,7 +50,10 @@ std::string ProgramUsage() {
            "                         (default 127.0.0.1:9222) or the path of its DevToolsActivePort file;\n"
            "                         also read from TESSALY_DEVTOOLS\n"
            "  --list-pages           print the addresses of the pages open in your browser, one a line,\n"
-           "                         and end\n";
+           "                         and end\n"
+           "  --album-db=PATH        keep the album database in the file PATH (default: the\n"
+           "                         environment variable TESSALY_ALBUM_DB, else albums.db in\n"
+           "                         the data folder, ~/.local/share/Tessaly)\n";
 }
 
 }  // namespace tessaly

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shared/Database.h"
+
+struct sqlite3;
+
+namespace tessaly {
+
+// The album database as a SQLite file behind core's connection interface.
+//
+// Queries stream their rows: the recordset steps the statement once per moveNext, so each row is
+// read once, front to back. Every SQLite error becomes a db::DbError carrying SQLite's extended
+// result code as its number and SQLite's message as its description.
+class SqliteConnection : public db::Connection {
+public:
+    struct Options {
+        // Open without write access (for a file the person may only read).
+        bool readOnly = false;
+        // How long a statement waits for another process's lock before it fails with
+        // "database is locked".
+        std::chrono::milliseconds busyTimeout = std::chrono::seconds(3);
+    };
+
+    // Opens the file, creating it and its folder when they are missing, and creates the album
+    // tables and their indexes on first use. Throws db::DbError when the file cannot be opened or
+    // the tables cannot be created.
+    static std::shared_ptr<SqliteConnection> openFile(const std::string& path, Options options);
+    static std::shared_ptr<SqliteConnection> openFile(const std::string& path) { return openFile(path, Options{}); }
+    ~SqliteConnection() override;
+
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    std::unique_ptr<db::Recordset> open(const std::string& sql, const std::vector<db::Value>& params = {},
+                                        int cursorType = db::adOpenKeyset, int lockType = db::adLockOptimistic,
+                                        int options = db::adCmdText) override;
+    void execute(const std::string& sql, const std::vector<db::Value>& params = {},
+                 int options = db::adOptionUnspecified) override;
+
+    const std::string& path() const { return m_path; }
+    sqlite3* handle() const { return m_db; }
+
+private:
+    SqliteConnection(sqlite3* db, std::string path) : m_db(db), m_path(std::move(path)) {}
+    void createTables();
+
+    sqlite3* m_db;
+    std::string m_path;
+};
+
+// Where the album database lives: the option's value when given, else the environment variable
+// TESSALY_ALBUM_DB when set and not empty, else albums.db in the person's data folder
+// (for instance ~/.local/share/Tessaly/albums.db).
+std::string AlbumDatabasePath(const std::string& optionValue);
+
+// The statements that create the album tables, in order; each is a no-op when its table or index
+// exists. Page ids repeat across albums: FvPages is keyed by (Category_ID, ID).
+const std::vector<std::string>& AlbumSchema();
+
+}  // namespace tessaly

@@ -1,0 +1,239 @@
+#include "album_store/AlbumStore.h"
+
+#include <ctime>
+
+#include "shared/DbError.h"
+#include "shared/Text.h"
+#include "startup/MduMain.h"
+
+namespace tessaly {
+namespace {
+
+constexpr const char* kFlagTrue = "true";
+constexpr const char* kFlagFalse = "false";
+
+const char* flag(bool on) { return on ? kFlagTrue : kFlagFalse; }
+
+std::string pageTypeCode(AlbumType type) {
+    switch (type) {
+        case AlbumType::YouTube: return "V";
+        case AlbumType::Pictures: return "I";
+        case AlbumType::Content: return "C";
+        case AlbumType::Page: break;
+    }
+    return "";
+}
+
+}  // namespace
+
+std::int16_t ToInt16(std::int64_t value) {
+    if (value < INT16_MIN || value > INT16_MAX) throw Failure(kOverflow, kOverflowNumber);
+    return static_cast<std::int16_t>(value);
+}
+
+AlbumStore::AlbumStore(SharedState& state, Prompts& prompts, AlbumClock clock)
+    : m_state(state), m_prompts(prompts), m_clock(std::move(clock)) {}
+
+db::Connection& AlbumStore::connection() {
+    if (!m_state.AlbumConnection) throw db::DbError(kAlbumDatabaseNotOpen);
+    return *m_state.AlbumConnection;
+}
+
+void AlbumStore::query(const std::string& sql, const std::vector<db::Value>& params) {
+    // The previous recordset goes first; a failing query leaves none.
+    m_state.AlbumRecordset.reset();
+    m_state.AlbumRecordset =
+        connection().open(sql, params, db::adOpenKeyset, db::adLockOptimistic, db::adCmdText);
+}
+
+void AlbumStore::report(const std::exception& failure) {
+    m_prompts.messageBox(failure.what(), kProgramTitle, MsgIcon::None, MsgButtons::Ok);
+}
+
+std::string AlbumStore::AlbumListStatement(std::optional<AlbumType> type) {
+    std::string condition;
+    if (type) {
+        switch (*type) {
+            case AlbumType::Page:
+                condition = "WHERE Is_Video=false AND Is_Picture=false AND Is_Content=false Order By Description";
+                break;
+            case AlbumType::YouTube: condition = "WHERE Is_Video=true Order By Description"; break;
+            case AlbumType::Pictures: condition = "WHERE Is_Picture=true Order By Description"; break;
+            case AlbumType::Content: condition = "WHERE Is_Content=true Order By Description"; break;
+        }
+    }
+    return std::string("SELECT * FROM FvCategory") + " " + condition;
+}
+
+std::vector<AlbumRow> AlbumStore::AlbumList(std::optional<AlbumType> type) {
+    query(AlbumListStatement(type));
+    std::vector<AlbumRow> rows;
+    auto& rs = *m_state.AlbumRecordset;
+    while (!rs.eof()) {
+        const db::Value id = rs.field("id");
+        const auto* number = std::get_if<std::int64_t>(&id);
+        if (!number || *number < INT32_MIN || *number > INT32_MAX) throw Failure(kOverflow, kOverflowNumber);
+        rows.push_back({db::toText(rs.field("Description")), static_cast<std::int32_t>(*number)});
+        rs.moveNext();
+    }
+    m_state.AlbumRecordset.reset();
+    return rows;
+}
+
+bool AlbumStore::exists(const std::string& sql, const std::string& value) {
+    query(sql, {value});
+    const auto& rs = *m_state.AlbumRecordset;
+    return !rs.eof() || !rs.bof();
+}
+
+bool AlbumStore::CategoryExists(const std::string& name) {
+    return exists(std::string("SELECT * FROM FvCategory ") + " WHERE Description = ?", text::trim(name));
+}
+
+std::int16_t AlbumStore::nextId(const std::string& sql) {
+    query(sql);
+    const db::Value max = m_state.AlbumRecordset->field(0);
+    std::int16_t id = 1;
+    if (!db::isNull(max)) {
+        const auto* number = std::get_if<std::int64_t>(&max);
+        if (!number) throw Failure(kOverflow, kOverflowNumber);
+        id = ToInt16(*number + 1);
+    }
+    m_state.AlbumRecordset.reset();
+    return id;
+}
+
+std::int16_t AlbumStore::NextCategoryId() {
+    try {
+        return nextId("SELECT MAX(ID) FROM FvCategory");
+    } catch (const std::exception& failure) {
+        report(failure);
+        return 0;
+    }
+}
+
+bool AlbumStore::InsertCategory(const std::string& name, AlbumType type, std::int16_t& newId) {
+    try {
+        newId = NextCategoryId();
+        // 0 means the allocation failed and was reported; an album with id 0 would stand for
+        // "no album" elsewhere.
+        if (newId == 0) return false;
+        connection().execute("INSERT INTO FvCategory(ID, Description, Status,is_video,is_picture, Is_Content) VALUES(" +
+                                 std::to_string(newId) + ",?,'E'," + flag(type == AlbumType::YouTube) + "," +
+                                 flag(type == AlbumType::Pictures) + "," + flag(type == AlbumType::Content) + " )",
+                             {name}, db::adOptionUnspecified);
+        return true;
+    } catch (const std::exception& failure) {
+        report(failure);
+        return false;
+    }
+}
+
+void AlbumStore::DeleteCategory(std::int32_t albumId) {
+    try {
+        connection().execute("DELETE FROM FvCategory WHERE ID = " + std::to_string(albumId), {},
+                             db::adOptionUnspecified);
+    } catch (const std::exception& failure) {
+        report(failure);
+    }
+}
+
+bool AlbumStore::DeleteCategoryWithPages(std::int32_t albumId) {
+    bool begun = false;
+    try {
+        db::Connection& db = connection();
+        db.execute("BEGIN IMMEDIATE");
+        begun = true;
+        db.execute(std::string("Delete FROM FvPages") + " WHERE CATEGORY_ID = " + std::to_string(albumId), {},
+                   db::adOptionUnspecified);
+        db.execute(std::string("Delete FROM FvCategory") + " WHERE ID = " + std::to_string(albumId), {},
+                   db::adOptionUnspecified);
+        db.execute("COMMIT");
+        return true;
+    } catch (const std::exception& failure) {
+        if (begun) {
+            try {
+                m_state.AlbumConnection->execute("ROLLBACK");
+            } catch (const std::exception&) {
+                // A failed statement may already have ended the transaction.
+            }
+        }
+        const auto* numbered = dynamic_cast<const Failure*>(&failure);
+        m_prompts.messageBox(std::string("ERR! ") + kErrDeletePageLink + "\r\n" + failure.what(),
+                             std::to_string(numbered ? numbered->number() : 0), MsgIcon::Information,
+                             MsgButtons::Ok);
+        return false;
+    }
+}
+
+bool AlbumStore::PageExistsByUrl(std::int32_t albumId) {
+    try {
+        return exists(std::string("SELECT * FROM FvPages ") + " WHERE URL_Description = ?" +
+                          " AND Category_ID = " + std::to_string(albumId) + " AND Status = 'E'",
+                      text::trim(m_state.PageAddress));
+    } catch (const std::exception& failure) {
+        report(failure);
+        return false;
+    }
+}
+
+bool AlbumStore::PageExistsByDescription(std::int32_t albumId) {
+    try {
+        return exists(std::string("SELECT * FROM FvPages ") + " WHERE Description = ?" + " AND Category_ID = " +
+                          std::to_string(albumId) + " AND Status='E'",
+                      text::trim(m_state.PageFileName));
+    } catch (const std::exception& failure) {
+        report(failure);
+        return false;
+    }
+}
+
+std::int16_t AlbumStore::NextPageId(std::int16_t albumId) {
+    return nextId(std::string("SELECT MAX(ID) FROM FvPages") + " WHERE Category_ID = " + std::to_string(albumId));
+}
+
+bool AlbumStore::InsertPage(std::int32_t albumId, AlbumType type, bool expirySet,
+                            std::chrono::system_clock::time_point expiry) {
+    try {
+        const std::string code = pageTypeCode(type);
+        const std::int16_t id = NextPageId(ToInt16(albumId));
+        const std::string expiryPiece = expirySet ? "'" + DateText(expiry) + "'" : std::string("Null");
+        connection().execute(
+            "INSERT INTO FvPages (ID, Description, Url_Description, File_Title, Category_ID, "
+            "Status,Created_Date,Expiry_Date,Page_Type) VALUES(" +
+                std::to_string(id) + ",?,?,?," + std::to_string(albumId) + ",'E','" + DateText(m_clock()) + "', " +
+                expiryPiece + ", '" + code + "')",
+            {m_state.PageFileName, m_state.PageAddress, m_state.PageFileTitle}, db::adOptionUnspecified);
+        return true;
+    } catch (const std::exception&) {
+        // The caller tells the person; the insert itself stays silent.
+        return false;
+    }
+}
+
+void AlbumStore::ReplaceImageList(const std::vector<std::string>& imageUrls) {
+    db::Connection& db = connection();
+    db.execute("BEGIN IMMEDIATE");
+    try {
+        db.execute("DELETE FROM ImageList");
+        for (const std::string& url : imageUrls) db.execute("INSERT INTO ImageList (Image_url) VALUES(?)", {url});
+        db.execute("COMMIT");
+    } catch (...) {
+        try {
+            db.execute("ROLLBACK");
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+}
+
+std::string AlbumStore::DateText(std::chrono::system_clock::time_point t) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
+    return buffer;
+}
+
+}  // namespace tessaly

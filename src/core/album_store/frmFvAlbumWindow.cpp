@@ -1,0 +1,234 @@
+#include "album_store/frmFvAlbumWindow.h"
+
+#include "shared/Text.h"
+#include "startup/MduMain.h"
+
+namespace tessaly {
+
+namespace {
+constexpr auto kExpiryOffset = std::chrono::hours(24 * 7);
+
+// Exact, case-sensitive; a match counts only after the first character.
+bool occursAfterStart(const std::string& text, const char* piece) {
+    const auto at = text.find(piece);
+    return at != std::string::npos && at > 0;
+}
+}  // namespace
+
+frmFvAlbumWindow::frmFvAlbumWindow(AlbumWindowMode mode, AlbumWindowServices services, AlbumWindowView& view)
+    : m_mode(mode),
+      m_services(std::move(services)),
+      m_view(view),
+      m_store(m_services.state, m_services.prompts, m_services.clock),
+      m_expiryDate(m_services.clock() + kExpiryOffset) {}
+
+std::string frmFvAlbumWindow::caption() const { return m_mode == AlbumWindowMode::Select ? kSelectCaption : kAddCaption; }
+std::string frmFvAlbumWindow::okCaption() const {
+    return m_mode == AlbumWindowMode::Select ? "Select Picture" : "Add Picture";
+}
+std::string frmFvAlbumWindow::newCaption() const {
+    return m_mode == AlbumWindowMode::Select ? "New Category" : "New Album";
+}
+std::string frmFvAlbumWindow::deleteCaption() const {
+    return m_mode == AlbumWindowMode::Select ? "DEL Category" : "DEL Album";
+}
+
+void frmFvAlbumWindow::message(const std::string& text, MsgIcon icon) {
+    m_services.prompts.messageBox(text, caption(), icon, MsgButtons::Ok);
+}
+
+void frmFvAlbumWindow::reportLoadFailure(const std::exception& failure) {
+    m_services.prompts.messageBox(failure.what(), kProgramTitle, MsgIcon::None, MsgButtons::Ok);
+}
+
+void frmFvAlbumWindow::Form_Load() {
+    try {
+        m_fileNameCaption = m_services.state.PageAddress;
+        if (m_mode == AlbumWindowMode::Add) {
+            // The label opens the page's file name: the address as it was given, which the
+            // desktop opener can open (the page key has lost its scheme).
+            SharedState& s = m_services.state;
+            s.PageFileName = text::trim(s.PageUrl).empty() ? s.PageAddress : text::trim(s.PageUrl);
+            // Selecting Pictures reloads the list, as its click does; a failure goes to the
+            // load's own report.
+            m_type = AlbumType::Pictures;
+            FillCategoryList();
+            m_optionEnabled[static_cast<std::size_t>(AlbumType::YouTube)] = false;
+            m_optionEnabled[static_cast<std::size_t>(AlbumType::Page)] = false;
+            m_optionEnabled[static_cast<std::size_t>(AlbumType::Content)] = false;
+        }
+        FillCategoryList();
+    } catch (const std::exception& failure) {
+        reportLoadFailure(failure);
+    }
+    m_view.refresh();
+}
+
+void frmFvAlbumWindow::opt_Click(AlbumType type) {
+    m_type = type;
+    try {
+        FillCategoryList();
+    } catch (const std::exception& failure) {
+        // No step of the windows catches a failing list query here: it is reported like a
+        // failure while loading, and the list keeps what it held.
+        reportLoadFailure(failure);
+    }
+    m_view.refresh();
+}
+
+void frmFvAlbumWindow::FillCategoryList() {
+    std::vector<AlbumRow> rows = m_store.AlbumList(m_type);
+    m_entries.clear();
+    for (AlbumRow& row : rows) m_entries.push_back({std::move(row.Description), row.id});
+    m_listIndex = m_entries.empty() ? -1 : 0;
+}
+
+void frmFvAlbumWindow::lstCategory_Click(int index) {
+    m_listIndex = index >= 0 && index < static_cast<int>(m_entries.size()) ? index : -1;
+}
+
+void frmFvAlbumWindow::mnueDeleteCat_Click() {
+    // With no entry selected (after a button delete) there is nothing to act on.
+    if (m_entries.empty() || m_listIndex < 0) return;
+    m_store.DeleteCategory(m_entries[static_cast<std::size_t>(m_listIndex)].data);
+    m_entries.erase(m_entries.begin() + m_listIndex);
+    m_listIndex = m_entries.empty() ? -1 : 0;
+    m_view.refresh();
+}
+
+void frmFvAlbumWindow::cmdCategory_Click() {
+    m_newAlbumName = m_services.prompts.inputBox(kEnterCategoryName, caption(), "");
+    if (text::trim(m_newAlbumName).empty()) return;
+    bool exists = false;
+    try {
+        exists = m_store.CategoryExists(m_newAlbumName);
+    } catch (const std::exception& failure) {
+        // The name could not be checked: nothing is created.
+        reportLoadFailure(failure);
+        return;
+    }
+    if (exists) {
+        message(kCategoryExistsPrefix + m_newAlbumName + kCategoryExistsSuffix, MsgIcon::Exclamation);
+        return;
+    }
+    if (m_store.InsertCategory(m_newAlbumName, m_type, m_newAlbumId)) {
+        m_entries.push_back({text::trim(m_newAlbumName), m_newAlbumId});
+        m_listIndex = static_cast<int>(m_entries.size()) - 1;
+    }
+    m_view.refresh();
+}
+
+void frmFvAlbumWindow::cmdDeleteCategory_Click() {
+    if (m_listIndex < 0) {
+        message(kSelectCategoryFirst, MsgIcon::Information);
+        return;
+    }
+    if (m_services.prompts.messageBox(kConfirmDeleteCategory, caption(), MsgIcon::Information, MsgButtons::YesNo) !=
+        MsgAnswer::Yes)
+        return;
+    if (m_store.DeleteCategoryWithPages(m_entries[static_cast<std::size_t>(m_listIndex)].data)) {
+        m_entries.erase(m_entries.begin() + m_listIndex);
+        m_listIndex = -1;
+    }
+    m_view.refresh();
+}
+
+void frmFvAlbumWindow::chkExpireDate_Click(bool checked) {
+    m_expiryChecked = checked;
+    m_expiryDate = m_services.clock() + kExpiryOffset;
+    m_expiryPickerEnabled = checked;
+    m_view.refresh();
+}
+
+void frmFvAlbumWindow::dtpExpiryDate_Change(std::chrono::system_clock::time_point value) { m_expiryDate = value; }
+
+void frmFvAlbumWindow::lblFileName_Click() {
+    // The opener's answer is not examined; an empty name has nothing to open.
+    if (!m_services.state.PageFileName.empty()) m_services.shell.open(m_services.state.PageFileName);
+}
+
+bool frmFvAlbumWindow::IsYouTubeAddress() const { return occursAfterStart(m_services.state.PageAddress, "youtube"); }
+
+bool frmFvAlbumWindow::IsImageAddress() const {
+    const std::string& a = m_services.state.PageAddress;
+    return occursAfterStart(a, ".jpg") || occursAfterStart(a, ".gif") || occursAfterStart(a, ".png");
+}
+
+void frmFvAlbumWindow::cmdOK_Click() {
+    if (m_mode == AlbumWindowMode::Select)
+        ChooseAlbum();
+    else
+        FileAlbumPage();
+}
+
+void frmFvAlbumWindow::cmdCancel_Click() {
+    if (m_mode == AlbumWindowMode::Select) {
+        m_services.state.SelectedAlbumId = 0;
+        m_services.state.SelectedAlbumName.clear();
+    }
+    m_view.closeView();
+}
+
+void frmFvAlbumWindow::ChooseAlbum() {
+    try {
+        if (m_listIndex < 0) {
+            message(kSelectAlbumFirst, MsgIcon::Information);
+            return;
+        }
+        const AlbumListEntry& entry = m_entries.at(static_cast<std::size_t>(m_listIndex));
+        const std::int16_t id = ToInt16(entry.data);
+        m_services.state.SelectedAlbumId = id;
+        m_services.state.SelectedAlbumName = entry.text;
+    } catch (const std::exception&) {
+        message(kInvalidFileName, MsgIcon::Information);
+        return;
+    }
+    m_view.closeView();
+}
+
+void frmFvAlbumWindow::FileAlbumPage() {
+    if (m_listIndex < 0) {
+        message(kSelectCategoryFirst, MsgIcon::Information);
+        return;
+    }
+    SharedState& s = m_services.state;
+    const std::int32_t albumId = m_entries.at(static_cast<std::size_t>(m_listIndex)).data;
+    s.PageFileTitle.clear();
+    std::string defaultTitle;
+    try {
+        if (s.CurrentBrowser) defaultTitle = s.CurrentBrowser->LocationName();
+    } catch (const std::exception&) {
+        // The browser window went away: told like a failed insert, then filed without the
+        // duplicate check.
+        message(kInvalidFileName, MsgIcon::Information);
+        fileStep(albumId, defaultTitle);
+        return;
+    }
+    if (m_type != AlbumType::Content && m_store.PageExistsByUrl(albumId)) {
+        message(kUrlAlreadyFiled, MsgIcon::Information);
+        s.PageFileTitle.clear();
+        return;
+    }
+    fileStep(albumId, defaultTitle);
+}
+
+void frmFvAlbumWindow::fileStep(std::int32_t albumId, const std::string& defaultTitle) {
+    SharedState& s = m_services.state;
+    const bool asksTitle = m_type == AlbumType::Page || m_type == AlbumType::YouTube;
+    for (int attempt = 1;; ++attempt) {
+        if (asksTitle) {
+            s.PageFileTitle = m_services.prompts.inputBox(kEnterUrlDescription, caption(), defaultTitle);
+            if (s.PageFileTitle.empty()) return;
+        }
+        if (m_store.InsertPage(albumId, m_type, m_expiryChecked, m_expiryDate)) {
+            m_view.closeView();
+            return;
+        }
+        message(kInvalidFileName, MsgIcon::Information);
+        // A title can be typed anew, so that repetition ends with an empty answer; the same
+        // values would fail the same way, so those are tried a bounded number of times.
+        if (!asksTitle && attempt >= kInsertAttempts) return;
+    }
+}
+
+}  // namespace tessaly

@@ -1,0 +1,18 @@
+#include "QtAlbumWindowLauncher.h"
+
+#include "AlbumWindow.h"
+
+namespace tessaly {
+
+void QtAlbumWindowLauncher::show(AlbumWindowMode mode) {
+    AlbumWindow window(mode, m_services, m_appPath, m_owner);
+    window.load();
+    window.exec();
+}
+
+void QtAlbumWindowLauncher::ShowSelectWindowModal() { show(AlbumWindowMode::Select); }
+
+// The add window is modal too: while it is open the page it files cannot change under it.
+void QtAlbumWindowLauncher::ShowAddWindow() { show(AlbumWindowMode::Add); }
+
+}  // namespace tessaly

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "browser_host/MemoryBrowserHost.h"
+#include "preview_window/frmPreviewImages.h"
+#include "shared/Failure.h"
+#include "sqlite/SqliteConnection.h"
+#include "support/ExpectedFile.h"
+#include "support/TestDoubles.h"
+
+// The slideshow and album pages built from a real album database file, compared whole with the
+// expected pages, and written into an in-memory preview browser.
+
+namespace tessaly {
+namespace {
+
+// Stands in for the album selection window: "closing" it leaves a choice in the shared state.
+class ChoosingLauncher : public AlbumWindowLauncher {
+public:
+    explicit ChoosingLauncher(SharedState& state) : m_state(state) {}
+    std::int16_t id = 0;
+    std::string name;
+    int shown = 0;
+    void ShowSelectWindowModal() override {
+        ++shown;
+        m_state.SelectedAlbumId = id;
+        m_state.SelectedAlbumName = name;
+    }
+    void ShowAddWindow() override {}
+
+private:
+    SharedState& m_state;
+};
+
+// A pump that notes whether the preview browser already held the page while the program waited.
+class WatchingPump : public test::InstantPump {
+public:
+    MemoryEmbeddedBrowser* preview = nullptr;
+    int writesSeenWhileWaiting = -1;
+    void sleepAndPump(std::chrono::milliseconds d) override {
+        writesSeenWhileWaiting = preview->document->writes;
+        InstantPump::sleepAndPump(d);
+    }
+};
+
+class GeneratorPages : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    std::shared_ptr<SqliteConnection> db;
+    SharedState state;
+    MemoryBrowserHost host;
+    test::ScriptedPrompts prompts;
+    test::RecordingApp app;
+    WatchingPump pump;
+    test::RecordingShell shell;
+    MemoryEmbeddedBrowser preview, hidden, ad;
+    test::FakePreviewView view;
+    ChoosingLauncher launcher{state};
+    std::unique_ptr<frmPreviewImages> window;
+
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        db = SqliteConnection::openFile(folder.filePath("albums.db").toStdString());
+        state.AlbumConnection = db;
+        state.AppPath = "/opt/tessaly";
+        state.SiteBaseUrl = "http://127.0.0.1:9/Quillet";
+        pump.preview = &preview;
+        PreviewServices services{state, host, prompts, app, pump, shell};
+        services.albumWindows = &launcher;
+        window = std::make_unique<frmPreviewImages>(services, PreviewBrowsers{preview, hidden, ad}, view);
+        view.window = window.get();
+    }
+
+    void addImage(const db::Value& address) { db->execute("INSERT INTO ImageList (Image_url) VALUES (?)", {address}); }
+    void addPage(std::int64_t album, std::int64_t id, const db::Value& address) {
+        db->execute("INSERT INTO FvPages (ID, Description, Url_Description, File_Title, Category_ID, Status, "
+                    "Created_Date, Expiry_Date, Page_Type) VALUES (?, 'file', ?, 'title', ?, 'E', '1/1/2026', Null, 'I')",
+                    {id, address, album});
+    }
+};
+
+TEST_F(GeneratorPages, SlideshowPagesFromTheImageList) {
+    struct Case {
+        const char* name;
+        std::vector<db::Value> rows;
+        const char* expectedFile;
+    } cases[] = {
+        {"one row", {std::string("http://pics.example/one.jpg")}, "generators/slideshow-1.html"},
+        {"two rows", {std::string("http://pics.example/one.jpg"), std::string("http://pics.example/two.jpg")},
+         "generators/slideshow-2.html"},
+        {"nine rows: the captions start again at the ninth", {}, "generators/slideshow-9.html"},
+        {"a Null address",
+         {std::string("http://pics.example/one.jpg"), db::Value{}, std::string("http://pics.example/three.jpg")},
+         "generators/slideshow-null.html"},
+    };
+    for (int i = 1; i <= 9; ++i) cases[2].rows.push_back("http://pics.example/" + std::to_string(i) + ".jpg");
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db->execute("DELETE FROM ImageList");
+        for (const auto& row : c.rows) addImage(row);
+        const int writesBefore = preview.document->writes;
+        ASSERT_TRUE(window->BuildSlideShow());
+        test::expectSameAsFile(state.PageHtml, c.expectedFile);
+        EXPECT_EQ(preview.document->shownText, state.PageHtml);
+        EXPECT_EQ(preview.document->writes, writesBefore + 1);
+        EXPECT_EQ(state.AlbumRecordset, nullptr);
+        EXPECT_TRUE(prompts.shown.empty());
+    }
+}
+
+TEST_F(GeneratorPages, AnEmptyImageListOnlyShowsTheMessage) {
+    state.PageHtml = "before";
+    preview.document->shownText = "the advertisement";
+    window->ShowSlideShow();
+    EXPECT_FALSE(window->BuildSlideShow());
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    EXPECT_EQ(prompts.shown[0].text, "No Images are found.");
+    EXPECT_EQ(prompts.shown[0].title, "Tessaly");
+    EXPECT_EQ(prompts.shown[0].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(state.PageHtml, "before");
+    EXPECT_EQ(preview.document->shownText, "the advertisement");
+    EXPECT_EQ(preview.document->writes, 0);
+}
+
+TEST_F(GeneratorPages, AlbumPagesPostTheAlbumsAddresses) {
+    addPage(3, 1, std::string("http://a.example/A.html"));
+    addPage(3, 2, std::string("b.example/B.html"));
+    addPage(3, 3, std::string("c.example/C.html"));
+    addPage(4, 1, db::Value{});  // a first Null adds nothing
+    addPage(4, 2, std::string("A"));
+    addPage(4, 3, std::string(""));  // a later empty one adds an empty item
+    addPage(4, 4, std::string("C"));
+    addPage(0, 1, std::string("filed under no album"));
+
+    struct Case {
+        const char* name;
+        std::int16_t id;
+        std::string albumName;
+        const char* expectedFile;
+    } cases[] = {
+        {"an album without pages", 2, "Empty", "generators/album-empty.html"},
+        {"three pages, blanks in the name go in unencoded", 3, "My Pictures", "generators/album-abc.html"},
+        {"A,,C", 4, "Letters", "generators/album-a-c.html"},
+        {"the selection window cancelled: album 0, no name", 0, "", "generators/album-cancel.html"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        launcher.id = c.id;
+        launcher.name = c.albumName;
+        pump.sleptMs = 0;
+        const int writesBefore = preview.document->writes;
+        window->ShowAlbumPage();
+        test::expectSameAsFile(state.PageHtml, c.expectedFile);
+        EXPECT_EQ(pump.sleptMs, 1500) << "the wait goes through the pump";
+        EXPECT_EQ(pump.writesSeenWhileWaiting, writesBefore) << "the page is written after the wait";
+        EXPECT_EQ(preview.document->shownText, state.PageHtml);
+        EXPECT_EQ(state.AlbumRecordset, nullptr);
+    }
+    EXPECT_EQ(launcher.shown, 4);
+}
+
+TEST_F(GeneratorPages, ADatabaseFailureReachesTheCaller) {
+    db->execute("DROP TABLE ImageList");
+    EXPECT_THROW(window->BuildSlideShow(), Failure);
+    state.AlbumConnection.reset();
+    EXPECT_THROW(window->BuildAlbumPage(1, "x"), Failure);
+    EXPECT_EQ(preview.document->writes, 0);
+}
+
+}  // namespace
+}  // namespace tessaly
