@@ -61,11 +61,13 @@ double median(std::vector<double> v) {
 // median times and the median of the per-pair ratios. Pairs taken close together keep the
 // ratio steady on a machine whose load changes from second to second.
 void compare(const char* what, const std::function<void()>& ours, const char* baselineName,
-             const std::function<void()>& baseline, int runs, double target) {
+             const std::function<void()>& baseline, int runs, double target,
+             const std::function<void()>& prepare = [] {}) {
     ours();
     baseline();
     std::vector<double> a, b, ratios;
     for (int i = 0; i < runs; ++i) {
+        prepare();
         a.push_back(elapsedMs(ours));
         b.push_back(elapsedMs(baseline));
         ratios.push_back(a.back() / b.back());
@@ -150,6 +152,14 @@ int main(int argc, char** argv) {
         std::printf("1,000-image page: %d images, %d with a file size\n", images->length(), sized);
     }
     compare("images of a 1,000-image page", readImages, "one Runtime.evaluate (same data)", oneEvaluate, 25, 1.5);
+    // The first read after the page (re)loads also asks the browser for its resource tree.
+    auto reload = [&] {
+        raw->call({"Page.reload", {}, session}, 10000);
+        pumpUntil([&] { return many->LocationName() != "many loaded"; }, 10000);
+        pumpUntil([&] { return many->LocationName() == "many loaded"; }, 60000);
+    };
+    compare("first read after the page loads", readImages, "one Runtime.evaluate (same data)", oneEvaluate, 7, 1.5,
+            reload);
 
     // 50 tabs, the page looked for in the last one.
     for (int i = 1; i < 50; ++i)

@@ -252,6 +252,25 @@ TEST_F(DevToolsHost, ImagesAreReadWithTheirSizes) {
         }
         EXPECT_THROW(images->item(static_cast<int>(page.images.size())), Failure);
     }
+
+    // An image the page adds later is measured too, though the page was read before.
+    auto five = windowShowing(host, url("/gallery5.html"));
+    ASSERT_TRUE(five);
+    auto editor = DevToolsLink::connect(endpointOf(chromium->port()), 5000);
+    QString fiveId;
+    for (const TargetInfo& t : editor->targets(5000))
+        if (t.url.toStdString() == url("/gallery5.html")) fiveId = t.id;
+    const QString session = editor->session(fiveId, 5000);
+    editor->call({"Runtime.evaluate",
+                  evaluateParams("new Promise(function (done) { var i = new Image(); i.onload = done; i.src = '" +
+                                 other->origin() + "/red.png?late'; document.body.appendChild(i); })"),
+                  session},
+                 10000);
+    auto images = five->Document()->images();
+    ASSERT_EQ(images->length(), 6);
+    EXPECT_EQ(images->item(5)->src(), other->origin().toStdString() + "/red.png?late");
+    EXPECT_EQ(images->item(5)->fileSize(), kRedPngSize);
+    EXPECT_EQ(images->item(3)->fileSize(), "");  // still broken
 }
 
 TEST_F(DevToolsHost, EmbedAndIframeElementsAndTheWholeDocument) {

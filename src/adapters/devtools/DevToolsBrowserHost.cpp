@@ -85,13 +85,13 @@ private:
     // page may not time (cross-origin without Timing-Allow-Origin, or past the page's timing
     // buffer of 250 entries), from the browser's resource tree (contentSize, the same decoded
     // size, known also across origins). A broken image, or one neither source knows, has empty
-    // text as its size. For images the resource tree is asked for in the same breath as the
-    // evaluation, so a large gallery costs one round trip; other collections ask for it only
-    // when an element's size is missing.
+    // text as its size. The first image read of a page asks for the resource tree in the same
+    // breath as the evaluation, so a large gallery costs one round trip; later reads use what
+    // that tree gave and ask again only for addresses it was not asked about.
     static std::vector<ElementValues> readElements(DevToolsLink& link, const QString& id, CollectionKind kind,
                                                    const std::string& tag, int timeoutMs) {
         const QString script = QString::fromStdString(ElementReadScript(kind, tag));
-        const bool treeAlongside = kind == CollectionKind::Images;
+        const bool treeAlongside = kind == CollectionKind::Images && !link.hasTreeSizes(id);
         std::vector<QJsonObject> replies;
         try {
             replies = callTab(link, id, {{"Runtime.evaluate", evaluateParams(script), {}},
@@ -103,14 +103,30 @@ private:
         }
         std::vector<ElementValues> values = parseElementValues(evaluationValue(replies[0]).toString());
         if (!needsResourceSizes(values)) return values;
+        if (replies.size() > 1) rememberTree(link, id, values, replies[1]);
+        DevToolsLink::TreeSizes& known = link.treeSizes(id);
+        fillMissingSizes(values, known.sizes);
+        bool askAgain = false;
+        for (const ElementValues& v : values)
+            if (v.fileSize.empty() && !v.src.empty() && v.src.rfind("data:", 0) != 0 &&
+                !known.looked.count(QString::fromStdString(v.src)))
+                askAgain = true;
+        if (!askAgain) return values;
         try {
-            if (replies.size() < 2) replies.push_back(callTab(link, id, {{"Page.getResourceTree", {}, {}}}, 1, timeoutMs)[0]);
-            fillMissingSizes(values, imageContentSizes(replies[1]));
+            rememberTree(link, id, values, callTab(link, id, {{"Page.getResourceTree", {}, {}}}, 1, timeoutMs)[0]);
+            fillMissingSizes(values, link.treeSizes(id).sizes);
         } catch (const Failure& failure) {
             // As above: those sizes stay unknown. A browser or tab that went away still fails the read.
             if (failure.number() != kRefused) throw;
         }
         return values;
+    }
+
+    static void rememberTree(DevToolsLink& link, const QString& id, const std::vector<ElementValues>& values,
+                             const QJsonObject& tree) {
+        DevToolsLink::TreeSizes& known = link.treeSizes(id);
+        known.sizes = imageContentSizes(tree);
+        for (const ElementValues& v : values) known.looked.insert(QString::fromStdString(v.src));
     }
 
     std::shared_ptr<DevToolsLink> m_link;

@@ -37,12 +37,17 @@ std::shared_ptr<DevToolsLink> DevToolsLink::connect(const DevToolsEndpoint& endp
 void DevToolsLink::onEvent(const Incoming& event) {
     if (event.method == "Target.targetCreated" || event.method == "Target.targetInfoChanged") {
         const TargetInfo info = parseTargetInfo(event.params.value("targetInfo").toObject());
-        if (!info.id.isEmpty() && !m_gone.count(info.id)) m_live[info.id] = info;
+        if (info.id.isEmpty() || m_gone.count(info.id)) return;
+        const auto known = m_live.find(info.id);
+        if (known == m_live.end() || known->second.url != info.url || known->second.title != info.title)
+            m_treeSizes.erase(info.id);
+        m_live[info.id] = info;
     } else if (event.method == "Target.targetDestroyed") {
         const QString id = event.params.value("targetId").toString();
         m_live.erase(id);
         m_gone.insert(id);
         m_sessions.erase(id);
+        m_treeSizes.erase(id);
     } else if (event.method == "Target.detachedFromTarget") {
         const QString id = event.params.value("targetId").toString();
         const QString sessionId = event.params.value("sessionId").toString();

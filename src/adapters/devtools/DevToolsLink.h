@@ -37,6 +37,16 @@ public:
     // closed or does not answer.
     QString session(const QString& targetId, int timeoutMs);
 
+    // Image sizes a tab's resource tree gave, and the addresses already looked up in it, kept until
+    // the tab changes address or title (it navigated or reloaded) or closes. An image file's
+    // bytes do not change while its page stays, so a page read again needs no second tree.
+    struct TreeSizes {
+        std::map<QString, qint64> sizes;
+        std::set<QString> looked;  // addresses looked up, found or not (a broken image never is)
+    };
+    TreeSizes& treeSizes(const QString& targetId) { return m_treeSizes[targetId]; }
+    bool hasTreeSizes(const QString& targetId) const { return m_treeSizes.count(targetId) != 0; }
+
     QJsonObject call(const Command& command, int timeoutMs) { return m_transport->call(command, timeoutMs); }
     std::vector<QJsonObject> callAll(const std::vector<Command>& commands, int timeoutMs) {
         return m_transport->callAll(commands, timeoutMs);
@@ -52,6 +62,7 @@ private:
     std::map<QString, TargetInfo> m_live;     // by target id
     std::set<QString> m_gone;                 // targets that closed since the link was made
     std::map<QString, QString> m_sessions;    // target id -> session id
+    std::map<QString, TreeSizes> m_treeSizes; // target id -> sizes from its resource tree
 };
 
 }  // namespace tessaly::devtools
