@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QFile>
+#include <QStandardPaths>
 #include <QStringList>
 #include <iostream>
 #include <memory>
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
 
     SharedState state;
     state.AppPath = ResourceFolder();
+    // "--link-gallery": the page is loaded into the window's own hidden browser.
+    const std::string commandLine = ApplyLinkGalleryOption(arguments, state.LaunchMode);
     QtSettingsStore settings;
     DesktopShellOpener shell;
     QtPrompts prompts;
@@ -91,27 +94,29 @@ int main(int argc, char** argv) {
     QtAppControl appControl;
     QtWaitPump pump;
 
-    // The album database. When it cannot be opened the program still runs; each album operation
-    // then reports why, as it reports any database failure.
-    const std::string albumDb = AlbumDatabasePath(arguments.value("album-db").value_or(""));
-    try {
-        state.AlbumConnection = SqliteConnection::openFile(albumDb);
-    } catch (const Failure& failure) {
-        std::cerr << "tessaly: " << failure.description() << "\n";
-        state.AlbumConnection = std::make_shared<UnopenedConnection>(failure.description(), failure.number());
-    }
     QtAlbumWindowLauncher albumWindows(AlbumWindowServices{state, prompts, shell}, QString::fromStdString(state.AppPath));
 
     std::unique_ptr<PreviewWindow> window;
     auto showPreview = [&] {
+        // The album database, opened (and made on first use) only when the window opens. When it
+        // cannot be opened the program still runs; each album operation then reports why, as it
+        // reports any database failure.
+        try {
+            state.AlbumConnection =
+                SqliteConnection::openFile(AlbumDatabasePath(arguments.value("album-db").value_or("")));
+        } catch (const Failure& failure) {
+            std::cerr << "tessaly: " << failure.description() << "\n";
+            state.AlbumConnection = std::make_shared<UnopenedConnection>(failure.description(), failure.number());
+        }
         PreviewServices services{state, host, prompts, appControl, pump, shell};
         services.albumWindows = &albumWindows;
+        services.dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
         window = std::make_unique<PreviewWindow>(services);
         albumWindows.setOwner(window.get());
         window->showAndLoad();
     };
     MduMain startup(state, settings, shell, prompts, host, showPreview);
-    startup.Main(arguments.commandLine);
+    startup.Main(commandLine);
     reportLink(state);
 
     if (appControl.endRequested() || !window || !window->isVisible()) return 0;

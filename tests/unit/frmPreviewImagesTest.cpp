@@ -46,11 +46,12 @@ TEST_F(PreviewWindowLogic, LinkModeLoadsThePageIntoTheHiddenBrowserFirst) {
     state.LaunchMode = "LinkImagePreview";
     state.PageAddress = "host/page.html";
     hidden.busyPolls = 3;
+    hidden.document->elements.push_back({"p", "", "", 0, 0});
     window->Form_Load();
     EXPECT_EQ(hidden.navigations, std::vector<std::string>{"host/page.html"});
     EXPECT_EQ(pump.calls, 3);
     EXPECT_EQ(pump.sleptMs, 3000);
-    EXPECT_TRUE(prompts.shown.empty() || prompts.messages()[0] != kPageLoadTimeout);
+    EXPECT_EQ(prompts.messages(), std::vector<std::string>{"No Images are found."});
 }
 
 TEST_F(PreviewWindowLogic, LinkModeInOtherLetterCaseDoesNothing) {

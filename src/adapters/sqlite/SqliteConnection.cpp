@@ -42,8 +42,10 @@ public:
         if (rc != SQLITE_OK) fail(db, rc);
         // One statement per call: trailing text would run unseen, so it is refused.
         const std::string rest(tail ? tail : "");
-        if (std::any_of(rest.begin(), rest.end(), [](unsigned char c) { return !std::isspace(c) && c != ';'; }))
+        if (std::any_of(rest.begin(), rest.end(), [](unsigned char c) { return !std::isspace(c) && c != ';'; })) {
+            sqlite3_finalize(m_stmt);
             throw db::DbError("Characters found after end of SQL statement.", SQLITE_ERROR);
+        }
         if (!m_stmt) throw db::DbError("The statement is empty.", SQLITE_ERROR);
     }
     ~Statement() { sqlite3_finalize(m_stmt); }

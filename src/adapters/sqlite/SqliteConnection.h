@@ -22,8 +22,9 @@ public:
         // Open without write access (for a file the person may only read).
         bool readOnly = false;
         // How long a statement waits for another process's lock before it fails with
-        // "database is locked".
-        std::chrono::milliseconds busyTimeout = std::chrono::seconds(3);
+        // "database is locked". Another Tessaly holds a lock for milliseconds; the bound keeps a
+        // stuck holder from freezing the window (the add window may try an insert three times).
+        std::chrono::milliseconds busyTimeout = std::chrono::seconds(1);
     };
 
     // Opens the file, creating it and its folder when they are missing, and creates the album

@@ -1,6 +1,7 @@
 #include "preview_window/frmPreviewImages.h"
 
-// Filing the current page from the preview window. Not built yet.
+// Filing the current page from the preview window: File > "Add Page to Album..." opens the add
+// window, which files PageAddress in the album the person picks.
 
 namespace tessaly {
 

@@ -13,42 +13,68 @@ std::string lower(std::string s) {
     return s;
 }
 
+// An element of the document, read when asked.
 class MemoryElementView : public HtmlElement {
 public:
-    explicit MemoryElementView(MemoryElement e) : m_e(std::move(e)) {}
-    std::string src() override { return m_e.src; }
-    std::string fileSize() override { return m_e.fileSize; }
-    std::int32_t height() override { return m_e.height; }
-    std::int32_t width() override { return m_e.width; }
+    MemoryElementView(std::shared_ptr<MemoryDocument> doc, std::size_t index) : m_doc(std::move(doc)), m_index(index) {}
+    std::string src() override { return element().src; }
+    std::string fileSize() override { return element().fileSize; }
+    std::int32_t height() override { return element().height; }
+    std::int32_t width() override { return element().width; }
+    void moveTo(std::size_t index) { m_index = index; }
 
 private:
-    MemoryElement m_e;
+    const MemoryElement& element() const {
+        m_doc->checkReadable();
+        if (m_index >= m_doc->elements.size()) throw Failure("The element is no longer in the document.");
+        return m_doc->elements[m_index];
+    }
+
+    std::shared_ptr<MemoryDocument> m_doc;
+    std::size_t m_index;
 };
 
-// A live view: each call filters the document's elements as they are now.
+// A live view: length() filters the document's elements as they are now, and item(i) gives the
+// element at the position that filter found (filtering again when the document has changed size),
+// so reading a large collection in order stays linear.
 class MemoryCollection : public ElementCollection {
 public:
     MemoryCollection(std::shared_ptr<MemoryDocument> doc, std::string tag) : m_doc(std::move(doc)), m_tag(lower(tag)) {}
 
-    std::int32_t length() override { return static_cast<std::int32_t>(matching().size()); }
+    std::int32_t length() override {
+        refresh();
+        return static_cast<std::int32_t>(m_positions.size());
+    }
 
     std::shared_ptr<HtmlElement> item(std::int32_t i) override {
-        auto all = matching();
-        if (i < 0 || i >= static_cast<std::int32_t>(all.size())) throw Failure("Element index out of range.");
-        return std::make_shared<MemoryElementView>(all[i]);
+        m_doc->checkReadable();
+        if (m_seenSize != m_doc->elements.size()) refresh();
+        if (i < 0 || i >= static_cast<std::int32_t>(m_positions.size())) throw Failure("Element index out of range.");
+        // The view handed out last is reused once its reader has let it go: reading a collection
+        // in order then allocates nothing per element.
+        if (m_last && m_last.use_count() == 1) {
+            m_last->moveTo(m_positions[i]);
+            return m_last;
+        }
+        m_last = std::make_shared<MemoryElementView>(m_doc, m_positions[i]);
+        return m_last;
     }
 
 private:
-    std::vector<MemoryElement> matching() const {
+    void refresh() {
         m_doc->checkReadable();
-        std::vector<MemoryElement> out;
-        for (const auto& e : m_doc->elements)
-            if (m_tag == "*" || lower(e.tag) == m_tag) out.push_back(e);
-        return out;
+        m_positions.clear();
+        const auto& elements = m_doc->elements;
+        for (std::size_t i = 0; i < elements.size(); ++i)
+            if (m_tag == "*" || lower(elements[i].tag) == m_tag) m_positions.push_back(i);
+        m_seenSize = elements.size();
     }
 
     std::shared_ptr<MemoryDocument> m_doc;
     std::string m_tag;
+    std::vector<std::size_t> m_positions;
+    std::shared_ptr<MemoryElementView> m_last;
+    std::size_t m_seenSize = static_cast<std::size_t>(-1);
 };
 
 class MemoryShellWindows : public ShellWindows {

@@ -1,11 +1,83 @@
+#include "gallery/GalleryLog.h"
+#include "gallery/GalleryPage.h"
+#include "preview_window/frmAbout.h"
 #include "preview_window/frmPreviewImages.h"
+#include "shared/Failure.h"
+#include "startup/MduMain.h"
 
-// The gallery operations of the preview window. Not built yet.
+// The gallery operations of the preview window: the gallery of the page open in the person's
+// browser, the gallery of an address loaded in the hidden browser, and showing either one.
 
 namespace tessaly {
+namespace {
 
-bool frmPreviewImages::CreateImagePreview() { return false; }
-bool frmPreviewImages::CreateUrlImagePreview() { return false; }
-void frmPreviewImages::ShowGallery() {}
+constexpr const char* kPageContentTimeout = "The page showed no content in time, so the gallery was not built.";
+
+}  // namespace
+
+std::string frmPreviewImages::GalleryHead() {
+    return RewriteStylesheetReference(AboutForm().txtBaseHtmlCode(), m_services.state.AppPath);
+}
+
+std::string frmPreviewImages::GalleryDecimalSeparator() const {
+    return m_services.decimalSeparator.empty() ? LocaleDecimalSeparator() : m_services.decimalSeparator;
+}
+
+bool frmPreviewImages::CreateImagePreview() {
+    auto& state = m_services.state;
+    if (!state.CurrentBrowser) {
+        m_services.prompts.messageBox(kNoPreviewMessage, kProgramTitle, MsgIcon::Exclamation);
+        return false;
+    }
+    const std::string head = GalleryHead();
+    const auto document = state.CurrentBrowser->Document();
+    if (!document) throw Failure("The page of the browser window could not be read.");
+    const auto images = document->images();
+    auto page = BuildGalleryPage(head, *images, GalleryDecimalSeparator());
+    if (!page) {
+        m_services.prompts.messageBox(kNoImagesMessage, kProgramTitle, MsgIcon::Exclamation);
+        return false;
+    }
+    state.PageHtml = std::move(*page);
+    return true;
+}
+
+bool frmPreviewImages::CreateUrlImagePreview() {
+    auto& state = m_services.state;
+    const std::string head = GalleryHead();
+    EmbeddedBrowser& browser = m_browsers.wbCreateImagee;
+    const auto document = browser.Document();
+    if (!document) throw Failure("The page of the hidden browser could not be read.");
+    const auto images = document->images();
+    const auto all = document->all();
+
+    if (!waitWhile(
+            m_services.pump, [&] { return all->length() <= 0; }, m_services.waitBound)) {
+        m_services.prompts.messageBox(kPageContentTimeout, kProgramTitle, MsgIcon::Exclamation);
+        return false;
+    }
+    if (!waitWhile(
+            m_services.pump, [&] { return browser.ReadyState() != 4; }, m_services.waitBound)) {
+        m_services.prompts.messageBox(kPageLoadTimeout, kProgramTitle, MsgIcon::Exclamation);
+        return false;
+    }
+
+    auto page = BuildGalleryPage(head, *images, GalleryDecimalSeparator());
+    if (!page) {
+        m_services.prompts.messageBox(kNoImagesMessage, kProgramTitle, MsgIcon::Exclamation);
+        return false;
+    }
+    state.PageHtml = std::move(*page);
+    AppendGalleryLog(state.PageHtml, state.AppPath, m_services.dataFolder);
+    return true;
+}
+
+void frmPreviewImages::ShowGallery() {
+    const auto document = m_browsers.wbPreviewImages.Document();
+    if (!document) throw Failure("The preview browser has no page to write into.");
+    document->clear();
+    document->write(m_services.state.PageHtml);
+    document->close();
+}
 
 }  // namespace tessaly

@@ -38,17 +38,38 @@ void frmPreviewImages::Form_Load() {
     m_browsers.wbAdvertisement.setTop(-3000);
     m_browsers.wbCreateImagee.setTop(-3000);
 
+    bool galleryShown = false;
     if (state.LaunchMode == kLinkImagePreview) {
-        m_browsers.wbCreateImagee.Navigate(state.PageAddress);
-        const bool loaded = waitWhile(
-            m_services.pump, [this] { return m_browsers.wbCreateImagee.Busy(); }, m_services.waitBound);
-        if (loaded)
-            CreateUrlImagePreview();
-        else
-            m_services.prompts.messageBox(kPageLoadTimeout, kProgramTitle, MsgIcon::Exclamation);
+        // A failure of the address gallery is reported and the window opens as usual.
+        runHandler([&] {
+            m_browsers.wbCreateImagee.Navigate(state.PageAddress);
+            const bool loaded = waitWhile(
+                m_services.pump, [this] { return m_browsers.wbCreateImagee.Busy(); }, m_services.waitBound);
+            if (!loaded) {
+                m_services.prompts.messageBox(kPageLoadTimeout, kProgramTitle, MsgIcon::Exclamation);
+                return;
+            }
+            const std::string before = state.PageHtml;
+            bool built = false;
+            try {
+                built = CreateUrlImagePreview();
+            } catch (...) {
+                // A gallery that is built but could not be logged is still shown, then reported.
+                if (state.PageHtml != before) {
+                    ShowGallery();
+                    galleryShown = true;
+                }
+                throw;
+            }
+            if (built) {
+                ShowGallery();
+                galleryShown = true;
+            }
+        });
     }
 
-    m_browsers.wbPreviewImages.Navigate(AdvertisementPageAddress());
+    // The finished gallery stays in view; otherwise the window opens on the advertisement.
+    if (!galleryShown) m_browsers.wbPreviewImages.Navigate(AdvertisementPageAddress());
     RefreshLinkStatus();
 }
 
@@ -69,7 +90,7 @@ void frmPreviewImages::cmdClose_Click() { Unload(); }
 
 void frmPreviewImages::cmbWebPage_Click(const std::string& entry) {
     FindBrowserWindow(entry);
-    CreateImagePreview();
+    if (CreateImagePreview()) ShowGallery();
 }
 
 void frmPreviewImages::FindBrowserWindow(std::string target) {

@@ -47,6 +47,10 @@ struct PreviewServices {
     AlbumWindowLauncher* albumWindows = nullptr;
     // The upper bound of each wait for a browser; a wait that passes it ends with a message.
     std::chrono::milliseconds waitBound = std::chrono::seconds(60);
+    // The person's data folder: the gallery log goes there when the program folder cannot be written.
+    std::string dataFolder = {};
+    // The decimal separator of gallery file sizes; empty: the person's locale.
+    std::string decimalSeparator = {};
 };
 
 // The three embedded browsers of the window.
@@ -106,6 +110,8 @@ public:
 
     // The About window, created (without being shown) the first time it is needed; it stays.
     frmAbout& AboutForm();
+    // Whether the About window has been created.
+    bool AboutFormLoaded() const { return m_about != nullptr; }
 
     // Runs an event handler of the window: a failure that it raises is shown to the person in a
     // message box titled "Varrow" instead of ending the program.
@@ -119,6 +125,10 @@ public:
     const PreviewBrowsers& browsers() const { return m_browsers; }
 
 private:
+    // The gallery head template with its stylesheet reference pointing into the program folder.
+    std::string GalleryHead();
+    std::string GalleryDecimalSeparator() const;
+
     PreviewServices m_services;
     PreviewBrowsers m_browsers;
     PreviewView& m_view;

@@ -8,6 +8,7 @@ const std::vector<std::string> kProgramOptions = {
     "help",
     "devtools",
     "list-pages",
+    "link-gallery",
     "album-db",
 };
 
@@ -39,6 +40,14 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
     return out;
 }
 
+std::string ApplyLinkGalleryOption(const ProgramArguments& arguments, std::string& launchMode) {
+    std::string commandLine = arguments.commandLine;
+    if (!arguments.has("link-gallery")) return commandLine;
+    launchMode = "LinkImagePreview";
+    if (!commandLine.empty() && !commandLine.ends_with(" IV")) commandLine += " IV";
+    return commandLine;
+}
+
 std::string ProgramUsage() {
     return "Usage: tessaly [OPTIONS] [--] ADDRESS IV\n"
            "Opens the Tessaly window for the page ADDRESS that is open in your browser.\n"
@@ -51,6 +60,9 @@ std::string ProgramUsage() {
            "                         also read from TESSALY_DEVTOOLS\n"
            "  --list-pages           print the addresses of the pages open in your browser, one a line,\n"
            "                         and end\n"
+           "  --link-gallery         load ADDRESS in Tessaly's own hidden browser, show the gallery\n"
+           "                         of its images and add it to \"Show image log.txt\" (the IV\n"
+           "                         marker may be left out)\n"
            "  --album-db=PATH        keep the album database in the file PATH (default: the\n"
            "                         environment variable TESSALY_ALBUM_DB, else albums.db in\n"
            "                         the data folder, ~/.local/share/Tessaly)\n";

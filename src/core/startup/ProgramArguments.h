@@ -23,6 +23,11 @@ extern const std::vector<std::string> kProgramOptions;
 
 ProgramArguments ParseProgramArguments(const std::vector<std::string>& args);
 
+// The command line for the start-up with "--link-gallery" applied: the address gallery is asked
+// for (LaunchMode "LinkImagePreview") and a command line without the launch marker gets " IV".
+// Without the option the command line comes back unchanged and `launchMode` is left alone.
+std::string ApplyLinkGalleryOption(const ProgramArguments& arguments, std::string& launchMode);
+
 // The text printed for --help.
 std::string ProgramUsage();
 
