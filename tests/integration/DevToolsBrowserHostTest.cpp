@@ -341,13 +341,14 @@ TEST_F(DevToolsHost, NewWindowsOpenInTheBrowserAndATabClosedMeanwhileIsGone) {
     EXPECT_THROW(w->Document()->images()->length(), Failure);
 }
 
-TEST(DevToolsHostWithoutBrowser, NothingListeningIsAFailureThatSaysHowToStartABrowser) {
+TEST(DevToolsHostWithoutBrowser, NothingListeningHasNoWindowsAndSaysHowToStartABrowser) {
     test::ScriptedPrompts prompts;
     test::RecordingShell shell;
     const quint16 port = deadPort();
     DevToolsBrowserHost host(endpointOf(port), prompts, shell, {1000, 1000, 1000});
+    EXPECT_EQ(host.createShellWindows()->Count(), 0);
     try {
-        host.createShellWindows();
+        host.checkLink();
         FAIL() << "no failure";
     } catch (const Failure& f) {
         EXPECT_NE(f.description().find("chromium --remote-debugging-port=" + std::to_string(port)), std::string::npos)
@@ -391,14 +392,12 @@ TEST(DevToolsHostFailures, ABrowserKilledDuringAnEnumerationIsAFailure) {
     };
     EXPECT_THROW(enumerate(), Failure);
     EXPECT_THROW(first->FullName(), Failure);
-    std::string target = "127.0.0.1/plain.html";
-    std::shared_ptr<BrowserWindow> current;
-    try {
-        LookUpBrowserWindow(host, target, current);
-        FAIL() << "no failure";
-    } catch (const Failure& f) {
-        EXPECT_NE(f.description().find("cannot reach your browser"), std::string::npos) << f.description();
-    }
+    EXPECT_THROW(first->Document(), Failure);
+    // Afterwards the browser is simply not running: a new lookup finds no window.
+    std::string target = NormalizeAddress((o + "/plain.html").toStdString());
+    std::shared_ptr<BrowserWindow> current = first;
+    LookUpBrowserWindow(host, target, current);
+    EXPECT_FALSE(current);
     EXPECT_EQ(host.describeLink().rfind("Not linked to a browser", 0), 0u);
 }
 

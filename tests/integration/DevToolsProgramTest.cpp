@@ -117,6 +117,29 @@ TEST(TessalyWithoutBrowser, ListPagesSaysWhyAndFails) {
     EXPECT_TRUE(remote.err.contains("loopback")) << remote.err.toStdString();
 }
 
+TEST(TessalyWithoutBrowser, StartedForAPageTheWindowStillOpensLinkedToNone) {
+    QTemporaryDir dir;
+    const QString report = dir.filePath("link.txt");
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("TESSALY_SITE_ROOT", "http://127.0.0.1:9");
+    e.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    e.insert("TESSALY_LINK_REPORT", report);
+    e.insert("TESSALY_DEVTOOLS", QString::number(deadPort()));
+    p.setProcessEnvironment(e);
+    p.start(TESSALY_PROGRAM, {"http://127.0.0.1:9/page.html IV"});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    const bool reported = test::pumpUntil([&] { return QFileInfo(report).size() > 0; }, 60000);
+    const bool stillRunning = p.state() == QProcess::Running;  // the window is open, not a failure box
+    p.kill();
+    p.waitForFinished(10000);
+    ASSERT_TRUE(reported);
+    EXPECT_TRUE(stillRunning);
+    QFile f(report);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toStdString(), "none\n");
+}
+
 TEST_F(TessalyWithBrowser, StartedForAnOpenPageItLinksToItsTab) {
     const QString first = server->origin() + "/first.html";
     const struct {

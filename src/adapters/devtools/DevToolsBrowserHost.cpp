@@ -263,17 +263,29 @@ std::shared_ptr<DevToolsLink> DevToolsBrowserHost::link() {
     } catch (const Failure& failure) {
         if (!m_endpoint.usable()) throw Failure("Tessaly is not linked to a browser: " + failure.description() + ".");
         throw Failure("Tessaly cannot reach your browser at " + m_endpoint.label().toStdString() + " (" +
-                      failure.description() + "). " + startHint());
+                          failure.description() + "). " + startHint(),
+                      failure.number());
     }
     return m_link;
 }
 
 void DevToolsBrowserHost::checkLink() { link(); }
 
+// A browser that is not running has no windows open, just as a desktop without a browser has
+// none among its shell windows: the collection is empty, the lookup finds nothing, the program
+// runs on and its status line says how to link a browser. So is a refused endpoint (a setting the
+// person chose). A browser that answers but misbehaves (no answer in time, a broken reply), and
+// one that goes away while its windows are read, are failures.
 std::shared_ptr<ShellWindows> DevToolsBrowserHost::createShellWindows() {
-    // A refused endpoint is a setting the person chose; the program runs on without a browser.
-    if (!m_endpoint.usable()) return std::make_shared<DevToolsShellWindows>(nullptr, std::vector<TargetInfo>{}, m_prompts, m_options);
-    auto l = link();
+    auto none = [this] { return std::make_shared<DevToolsShellWindows>(nullptr, std::vector<TargetInfo>{}, m_prompts, m_options); };
+    if (!m_endpoint.usable()) return none();
+    std::shared_ptr<DevToolsLink> l;
+    try {
+        l = link();
+    } catch (const Failure& failure) {
+        if (failure.number() == kNotRunning) return none();
+        throw;
+    }
     return std::make_shared<DevToolsShellWindows>(l, l->targets(m_options.callTimeoutMs), m_prompts, m_options);
 }
 

@@ -20,8 +20,9 @@
 //   dialog; a new browser window is a new window of the same browser, or of the desktop's
 //   default browser when none is linked.
 //
-// Every call has a timeout; a browser that is gone, a tab that closed and a tab that does not
-// answer (one showing alert(), for instance) give a Failure that says so.
+// Every call has a timeout; a browser that went away, a tab that closed and a tab that does not
+// answer (one showing alert(), for instance) give a Failure that says so. A browser that is not
+// running at all simply has no windows.
 
 namespace tessaly::devtools {
 
@@ -38,8 +39,9 @@ public:
     DevToolsBrowserHost(DevToolsEndpoint endpoint, Prompts& prompts, ShellOpener& shell, DevToolsOptions options = {});
     ~DevToolsBrowserHost() override;
 
-    // The browser's targets now. With an endpoint that is refused (not on loopback) there are
-    // none; a browser that cannot be reached is a Failure saying how to start one.
+    // The browser's targets now. With an endpoint that is refused (not on loopback), or no
+    // browser listening, there are none; a browser that answers wrongly or not in time is a
+    // Failure.
     std::shared_ptr<ShellWindows> createShellWindows() override;
     // A window that opens its address in a new window of the linked browser, or through the
     // desktop's default browser when no browser is linked. Never throws itself; Navigate does
@@ -48,8 +50,8 @@ public:
     // "Linked to Chrome/156.0... at 127.0.0.1:9222." or why not and how to start a browser.
     std::string describeLink() override;
 
-    // Connects when not connected; throws Failure saying why no browser can be reached
-    // (refused address included).
+    // Connects when not connected; throws Failure saying why no browser can be reached and how
+    // to start one (refused address included).
     void checkLink();
 
     const DevToolsEndpoint& endpoint() const { return m_endpoint; }

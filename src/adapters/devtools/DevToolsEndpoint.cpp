@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QProcessEnvironment>
 
+#include "devtools/DevToolsTransport.h"
 #include "shared/Failure.h"
 
 namespace tessaly::devtools {
@@ -73,7 +74,8 @@ ResolvedEndpoint resolveDevToolsEndpoint(const DevToolsEndpoint& endpoint) {
     QFile file(endpoint.activePortFile);
     if (!file.open(QIODevice::ReadOnly))
         throw Failure("the browser's port file " + endpoint.activePortFile.toStdString() +
-                      " cannot be read; is the browser running?");
+                      " cannot be read; is the browser running?",
+                      kNotRunning);
     const quint16 port = file.readLine().trimmed().toUShort();
     const QString path = QString::fromUtf8(file.readLine().trimmed());
     if (port == 0 || !path.startsWith('/'))

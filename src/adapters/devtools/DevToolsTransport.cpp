@@ -161,11 +161,12 @@ QByteArray httpGet(const QUrl& url, int timeoutMs) {
     const bool finished = reply->isFinished();
     const QString error = reply->errorString();
     const bool ok = finished && reply->error() == QNetworkReply::NoError;
+    const bool refused = finished && reply->error() == QNetworkReply::ConnectionRefusedError;
     const QByteArray body = ok ? reply->readAll() : QByteArray();
     reply->abort();
     delete reply;
     if (!finished) throw Failure("nothing answered within " + QString::number(timeoutMs / 1000.0).toStdString() + " seconds");
-    if (!ok) throw Failure(error.toStdString());
+    if (!ok) throw Failure(error.toStdString(), refused ? kNotRunning : 0);
     return body;
 }
 

@@ -21,6 +21,7 @@ namespace tessaly::devtools {
 constexpr long kTimedOut = 1;
 constexpr long kConnectionLost = 2;
 constexpr long kRefused = 3;  // the browser answered with an error (unknown method, bad parameters)
+constexpr long kNotRunning = 4;  // nothing listens at the browser's port (or no port file): no browser
 
 class DevToolsTransport : public QObject {
 public:
@@ -64,7 +65,8 @@ private:
 };
 
 // GET of a small document from the browser's debugging port (/json/version, /json/list). Throws
-// Failure when nothing answers within `timeoutMs` or the answer is not a success.
+// Failure when nothing answers within `timeoutMs` or the answer is not a success (number
+// kNotRunning when nothing listens at all).
 QByteArray httpGet(const QUrl& url, int timeoutMs);
 
 }  // namespace tessaly::devtools
