@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFile>
 #include <QStandardPaths>
 #include <QStringList>
 #include <iostream>
@@ -8,7 +9,6 @@
 #include "QtAlbumWindowLauncher.h"
 #include "QtPrompts.h"
 #include "album_store/UnopenedConnection.h"
-#include "browser_host/NullBrowserHost.h"
 #include "desktop/DesktopRegistry.h"
 #include "desktop/DesktopShellOpener.h"
 #include "desktop/QtAppControl.h"
@@ -16,25 +16,74 @@
 #include "desktop/QtSettingsStore.h"
 #include "desktop/QtWaitPump.h"
 #include "desktop/ResourceFolder.h"
+#include "devtools/DevToolsBrowserHost.h"
+#include "shared/Failure.h"
 #include "sqlite/SqliteConnection.h"
 #include "startup/MduMain.h"
+#include "startup/NormalizeAddress.h"
 #include "startup/ProgramArguments.h"
 
 using namespace tessaly;
 
-int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Tessaly");
-    QApplication::setDesktopFileName("org.tessaly.Tessaly");
+namespace {
 
+devtools::DevToolsEndpoint browserEndpoint(const ProgramArguments& arguments, SettingsStore& settings) {
+    return devtools::configuredDevToolsEndpoint(QString::fromStdString(arguments.value("devtools").value_or("")),
+                                                settings);
+}
+
+// --list-pages: the Web Page list on standard output. Needs no display.
+int listPages(const ProgramArguments& arguments) {
+    QtSettingsStore settings;
+    DesktopShellOpener shell;
+    QtPrompts prompts;  // never asked: listing the pages shows no dialog
+    devtools::DevToolsBrowserHost host(browserEndpoint(arguments, settings), prompts, shell);
+    try {
+        host.checkLink();
+        for (const std::string& page : ListBrowserPages(host)) std::cout << page << '\n';
+        return 0;
+    } catch (const Failure& failure) {
+        std::cerr << "tessaly: " << failure.description() << '\n';
+        return 2;
+    }
+}
+
+// Test hook: with TESSALY_LINK_REPORT set to a file path, the program writes there, after its
+// start-up, "found " and the linked tab's address, or "none", so an end-to-end test can see the
+// lookup's result without reading the screen.
+void reportLink(const SharedState& state) {
+    const QString path = qEnvironmentVariable("TESSALY_LINK_REPORT");
+    if (path.isEmpty()) return;
+    std::string line = "none\n";
+    try {
+        if (state.CurrentBrowser) line = "found " + state.CurrentBrowser->LocationURL() + "\n";
+    } catch (const Failure& failure) {
+        line = "failed " + failure.description() + "\n";
+    }
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(QByteArray::fromStdString(line));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
     std::vector<std::string> args;
-    for (const QString& a : QCoreApplication::arguments().mid(1)) args.push_back(a.toStdString());
+    for (int i = 1; i < argc; ++i) args.push_back(QString::fromLocal8Bit(argv[i]).toStdString());
     const ProgramArguments arguments = ParseProgramArguments(args);
     if (arguments.has("help")) {
         std::cout << ProgramUsage();
         return 0;
     }
+    if (arguments.has("list-pages")) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName("Tessaly");
+        return listPages(arguments);
+    }
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tessaly");
+    QApplication::setDesktopFileName("org.tessaly.Tessaly");
 
     SharedState state;
     state.AppPath = ResourceFolder();
@@ -43,7 +92,7 @@ int main(int argc, char** argv) {
     QtSettingsStore settings;
     DesktopShellOpener shell;
     QtPrompts prompts;
-    NullBrowserHost host;
+    devtools::DevToolsBrowserHost host(browserEndpoint(arguments, settings), prompts, shell);
     QtAppControl appControl;
     QtWaitPump pump;
     DesktopRegistry registry;
@@ -74,6 +123,7 @@ int main(int argc, char** argv) {
     };
     MduMain startup(state, settings, shell, prompts, host, showPreview);
     startup.Main(commandLine);
+    reportLink(state);
 
     if (appControl.endRequested() || !window || !window->isVisible()) return 0;
     return app.exec();

@@ -161,6 +161,26 @@ TEST_F(GeneratorPages, AlbumPagesPostTheAlbumsAddresses) {
     EXPECT_EQ(launcher.shown, 4);
 }
 
+TEST_F(GeneratorPages, AGalleryBecomesTheSlideshowsImageList) {
+    addImage(std::string("http://old/left-over.png"));
+    auto tab = host.addWindow("http://h/page.html");
+    for (const char* src : {"http://h/a.png", "http://h/b's.png", "http://h/a.png"})
+        tab->document->elements.push_back({"img", src, "1024", 10, 10});
+    state.CurrentBrowser = tab;
+    ASSERT_TRUE(window->CreateImagePreview());
+    ASSERT_TRUE(window->BuildSlideShow());
+    EXPECT_NE(state.PageHtml.find("SLIDES[0]  =[\"http://h/a.png\" , \"Office\"];"), std::string::npos);
+    EXPECT_NE(state.PageHtml.find("SLIDES[1]  =[\"http://h/b's.png\" , \"Front left\"];"), std::string::npos);
+    EXPECT_NE(state.PageHtml.find("SLIDES[2]  =[\"http://h/a.png\" , \"Back left\"];"), std::string::npos);
+    EXPECT_EQ(state.PageHtml.find("left-over"), std::string::npos);
+
+    // A page without images keeps the list of the last gallery.
+    tab->document->elements.clear();
+    EXPECT_FALSE(window->CreateImagePreview());
+    ASSERT_TRUE(window->BuildSlideShow());
+    EXPECT_NE(state.PageHtml.find("http://h/b's.png"), std::string::npos);
+}
+
 TEST_F(GeneratorPages, ADatabaseFailureReachesTheCaller) {
     db->execute("DROP TABLE ImageList");
     EXPECT_THROW(window->BuildSlideShow(), Failure);

@@ -38,6 +38,9 @@ std::string ElementReadScript(CollectionKind kind, const std::string& tag) {
   function sizeOf(el) {
     var src = (typeof el.currentSrc === 'string' && el.currentSrc) || (typeof el.src === 'string' ? el.src : '');
     if (!src) return '';
+    // A broken image has no file size, even when the server sent an error page in its place
+    // (resource timing would report that page's size).
+    if (el.tagName === 'IMG' && el.complete && el.naturalWidth === 0) return '';
     if (src.slice(0, 5) === 'data:') {
       var comma = src.indexOf(',');
       if (comma < 0) return '';

@@ -15,7 +15,7 @@ enum class CollectionKind { Images, All, ByTagName };
 // collection, each [src, fileSize, height, width]. src is the element's src property ("" when it
 // has none). fileSize is the decoded byte size of the element's resource as the page's resource
 // timing reports it, the payload size of a data: address, or "" when the page cannot tell
-// (a cross-origin image without Timing-Allow-Origin, an image not loaded). height and width are
+// (a cross-origin image without Timing-Allow-Origin, an image not loaded, a broken image). height and width are
 // the element's height and width properties (0 when it has none).
 std::string ElementReadScript(CollectionKind kind, const std::string& tag = {});
 

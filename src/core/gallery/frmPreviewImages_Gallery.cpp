@@ -1,3 +1,4 @@
+#include "album_store/AlbumStore.h"
 #include "gallery/GalleryLog.h"
 #include "gallery/GalleryPage.h"
 #include "preview_window/frmAbout.h"
@@ -14,6 +15,21 @@ namespace {
 constexpr const char* kPageContentTimeout = "The page showed no content in time, so the gallery was not built.";
 
 }  // namespace
+
+void frmPreviewImages::RememberGalleryImages(ElementCollection& images) {
+    auto& state = m_services.state;
+    if (!state.AlbumConnection) return;
+    std::vector<std::string> addresses;
+    const auto count = images.length();
+    addresses.reserve(count > 0 ? count : 0);
+    for (std::int32_t i = 0; i < count; ++i) addresses.push_back(images.item(i)->src());
+    try {
+        AlbumStore(state, m_services.prompts).ReplaceImageList(addresses);
+    } catch (const std::exception&) {
+        // The gallery stands without it: the slideshow then finds the list it had (or none) and
+        // says so itself, and an album database that could not be opened has been reported.
+    }
+}
 
 std::string frmPreviewImages::GalleryHead() {
     return RewriteStylesheetReference(AboutForm().txtBaseHtmlCode(), m_services.state.AppPath);
@@ -39,6 +55,7 @@ bool frmPreviewImages::CreateImagePreview() {
         return false;
     }
     state.PageHtml = std::move(*page);
+    RememberGalleryImages(*images);
     return true;
 }
 
@@ -68,6 +85,7 @@ bool frmPreviewImages::CreateUrlImagePreview() {
         return false;
     }
     state.PageHtml = std::move(*page);
+    RememberGalleryImages(*images);
     AppendGalleryLog(state.PageHtml, state.AppPath, m_services.dataFolder);
     return true;
 }

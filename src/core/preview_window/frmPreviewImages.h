@@ -134,6 +134,8 @@ private:
     // The gallery head template with its stylesheet reference pointing into the program folder.
     std::string GalleryHead();
     std::string GalleryDecimalSeparator() const;
+    // Keeps the addresses of a finished gallery's images as the slideshow's image list.
+    void RememberGalleryImages(ElementCollection& images);
 
     PreviewServices m_services;
     PreviewBrowsers m_browsers;

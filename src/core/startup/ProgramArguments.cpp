@@ -6,6 +6,8 @@ namespace tessaly {
 
 const std::vector<std::string> kProgramOptions = {
     "help",
+    "devtools",
+    "list-pages",
     "link-gallery",
     "album-db",
 };
@@ -53,6 +55,11 @@ std::string ProgramUsage() {
            "\n"
            "Options:\n"
            "  --help                 print this text and end\n"
+           "  --devtools=ENDPOINT    the debugging endpoint of your browser: HOST:PORT on this computer\n"
+           "                         (default 127.0.0.1:9222) or the path of its DevToolsActivePort file;\n"
+           "                         also read from TESSALY_DEVTOOLS\n"
+           "  --list-pages           print the addresses of the pages open in your browser, one a line,\n"
+           "                         and end\n"
            "  --link-gallery         load ADDRESS in Tessaly's own hidden browser, show the gallery\n"
            "                         of its images and add it to \"Show image log.txt\" (the IV\n"
            "                         marker may be left out)\n"

@@ -1,0 +1,316 @@
+#include "devtools/DevToolsBrowserHost.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "browser_host/DocumentScripts.h"
+#include "browser_host/SnapshotCollection.h"
+#include "devtools/DevToolsLink.h"
+#include "shared/Failure.h"
+
+namespace tessaly::devtools {
+namespace {
+
+constexpr const char* kNotWritable =
+    "Tessaly writes pages only into its own windows; the tabs of your browser cannot be written to.";
+constexpr const char* kCommandNotAvailable = "This command is not available for the tabs of your browser.";
+constexpr const char* kSaveDialogTitle = "Save Web Page";
+constexpr const char* kSaveDialogFilter = "Web archive, single file (*.mhtml)";
+
+// The lookup recognizes a web browser window by "iexplore.exe" in the name of the program that
+// owns it, and skips every other shell window. A tab of the person's browser owns that name: its
+// FullName is the browser's product followed by "/iexplore.exe" ("Chrome/156.0.7000.0/iexplore.exe").
+// Every other target (browser UI, workers, frames, DevTools and extension pages) gets the
+// product followed by its target type ("Chrome/156.0.7000.0/service_worker"), which the lookup
+// passes over. So the rule of "what counts as a browser window" lives here, in one place.
+constexpr const char* kWebBrowserOwner = "iexplore.exe";
+
+std::string tabName(const TargetInfo& t) {
+    return t.title.isEmpty() ? t.url.toStdString() : t.title.toStdString();
+}
+
+// Runs the first `count` of `commands` on a tab, together, and words their failures for a
+// person: a closed tab, a tab that does not answer (a modal alert() blocks every command to it).
+std::vector<QJsonObject> callTab(DevToolsLink& link, const QString& targetId, std::vector<Command> commands,
+                                 std::size_t count, int timeoutMs) {
+    const std::optional<TargetInfo> before = link.target(targetId);
+    if (!before) throw Failure("The browser tab was closed.");
+    commands.resize(count);
+    try {
+        const QString session = link.session(targetId, timeoutMs);
+        for (Command& c : commands) c.sessionId = session;
+        return link.callAll(commands, timeoutMs);
+    } catch (const Failure& failure) {
+        if (failure.number() == kConnectionLost) throw;
+        if (!link.target(targetId)) throw Failure("The browser tab \"" + tabName(*before) + "\" was closed.");
+        if (failure.number() == kTimedOut)
+            throw Failure("The browser tab \"" + tabName(*before) + "\" did not answer within " +
+                          std::to_string(timeoutMs / 1000) +
+                          " seconds. It may be showing a message box (such as an alert); close it and try again.");
+        throw;
+    }
+}
+
+QJsonObject callTab(DevToolsLink& link, const QString& targetId, const QString& method, const QJsonObject& params,
+                    int timeoutMs) {
+    return callTab(link, targetId, {{method, params, {}}}, 1, timeoutMs).front();
+}
+
+class DevToolsDocument : public HtmlDocument {
+public:
+    DevToolsDocument(std::shared_ptr<DevToolsLink> link, QString targetId, int timeoutMs)
+        : m_link(std::move(link)), m_targetId(std::move(targetId)), m_timeoutMs(timeoutMs) {}
+
+    std::shared_ptr<ElementCollection> images() override { return collection(CollectionKind::Images, {}); }
+    std::shared_ptr<ElementCollection> all() override { return collection(CollectionKind::All, {}); }
+    std::shared_ptr<ElementCollection> getElementsByTagName(const std::string& tag) override {
+        return collection(CollectionKind::ByTagName, tag);
+    }
+    void clear() override { throw Failure(kNotWritable); }
+    void write(const std::string&) override { throw Failure(kNotWritable); }
+    void close() override { throw Failure(kNotWritable); }
+
+private:
+    std::shared_ptr<ElementCollection> collection(CollectionKind kind, const std::string& tag) {
+        auto link = m_link;
+        auto id = m_targetId;
+        const int timeoutMs = m_timeoutMs;
+        return std::make_shared<SnapshotCollection>(
+            [link, id, kind, tag, timeoutMs] { return readElements(*link, id, kind, tag, timeoutMs); });
+    }
+
+    // One evaluation reads the whole collection. File sizes come, in this order of preference,
+    // from the payload of a data: address, from the page's resource timing (decodedBodySize:
+    // the bytes of the image file as received, after any transfer encoding), and, for images the
+    // page may not time (cross-origin without Timing-Allow-Origin, or past the page's timing
+    // buffer of 250 entries), from the browser's resource tree (contentSize, the same decoded
+    // size, known also across origins). A broken image, or one neither source knows, has empty
+    // text as its size. The first image read of a page asks for the resource tree in the same
+    // breath as the evaluation, so a large gallery costs one round trip; later reads use what
+    // that tree gave and ask again only for addresses it was not asked about.
+    static std::vector<ElementValues> readElements(DevToolsLink& link, const QString& id, CollectionKind kind,
+                                                   const std::string& tag, int timeoutMs) {
+        const QString script = QString::fromStdString(ElementReadScript(kind, tag));
+        const bool treeAlongside = kind == CollectionKind::Images && !link.hasTreeSizes(id);
+        std::vector<QJsonObject> replies;
+        try {
+            replies = callTab(link, id, {{"Runtime.evaluate", evaluateParams(script), {}},
+                                         {"Page.getResourceTree", {}, {}}}, treeAlongside ? 2 : 1, timeoutMs);
+        } catch (const Failure& failure) {
+            // A browser without the resource tree (it refuses the method): read without it.
+            if (!treeAlongside || failure.number() != kRefused) throw;
+            replies = callTab(link, id, {{"Runtime.evaluate", evaluateParams(script), {}}}, 1, timeoutMs);
+        }
+        std::vector<ElementValues> values = parseElementValues(evaluationValue(replies[0]).toString());
+        if (!needsResourceSizes(values)) return values;
+        if (replies.size() > 1) rememberTree(link, id, values, replies[1]);
+        DevToolsLink::TreeSizes& known = link.treeSizes(id);
+        fillMissingSizes(values, known.sizes);
+        bool askAgain = false;
+        for (const ElementValues& v : values)
+            if (v.fileSize.empty() && !v.src.empty() && v.src.rfind("data:", 0) != 0 &&
+                !known.looked.count(QString::fromStdString(v.src)))
+                askAgain = true;
+        if (!askAgain) return values;
+        try {
+            rememberTree(link, id, values, callTab(link, id, {{"Page.getResourceTree", {}, {}}}, 1, timeoutMs)[0]);
+            fillMissingSizes(values, link.treeSizes(id).sizes);
+        } catch (const Failure& failure) {
+            // As above: those sizes stay unknown. A browser or tab that went away still fails the read.
+            if (failure.number() != kRefused) throw;
+        }
+        return values;
+    }
+
+    static void rememberTree(DevToolsLink& link, const QString& id, const std::vector<ElementValues>& values,
+                             const QJsonObject& tree) {
+        DevToolsLink::TreeSizes& known = link.treeSizes(id);
+        known.sizes = imageContentSizes(tree);
+        for (const ElementValues& v : values) known.looked.insert(QString::fromStdString(v.src));
+    }
+
+    std::shared_ptr<DevToolsLink> m_link;
+    QString m_targetId;
+    int m_timeoutMs;
+};
+
+class DevToolsWindow : public BrowserWindow {
+public:
+    DevToolsWindow(std::shared_ptr<DevToolsLink> link, QString targetId, Prompts& prompts, DevToolsOptions options)
+        : m_link(std::move(link)), m_targetId(std::move(targetId)), m_prompts(prompts), m_options(options) {}
+
+    std::string FullName() override {
+        const TargetInfo t = current();
+        const QString owner = isWebPageTarget(t) ? QString(kWebBrowserOwner) : t.type;
+        return (m_link->product() + "/" + owner).toStdString();
+    }
+    std::string LocationURL() override { return current().url.toStdString(); }
+    std::string LocationName() override { return current().title.toStdString(); }
+    std::shared_ptr<HtmlDocument> Document() override {
+        if (!isWebPageTarget(current())) throw Failure("This window of the browser shows no web page.");
+        return std::make_shared<DevToolsDocument>(m_link, m_targetId, m_options.callTimeoutMs);
+    }
+
+    void ExecWB(int command, int option) override {
+        if (command != OLECMDID_SAVEAS || option != OLECMDEXECOPT_PROMPTUSER) throw Failure(kCommandNotAvailable);
+        const TargetInfo t = current();
+        const auto path = m_prompts.saveFileName(kSaveDialogTitle, suggestedSaveName(t.title).toStdString(),
+                                                 kSaveDialogFilter);
+        if (!path || path->empty()) return;
+        const QJsonObject snapshot =
+            callTab(*m_link, m_targetId, "Page.captureSnapshot", {{"format", "mhtml"}}, m_options.saveTimeoutMs);
+        QSaveFile file(QString::fromStdString(*path));
+        if (!file.open(QIODevice::WriteOnly) || file.write(snapshot.value("data").toString().toUtf8()) < 0 ||
+            !file.commit())
+            throw Failure("The page could not be saved to " + *path + ": " + file.errorString().toStdString());
+    }
+
+private:
+    // The tab as the browser last reported it; Failure when it has closed.
+    TargetInfo current() {
+        const std::optional<TargetInfo> t = m_link->target(m_targetId);
+        if (!t) throw Failure("The browser tab was closed.");
+        return *t;
+    }
+
+    std::shared_ptr<DevToolsLink> m_link;
+    QString m_targetId;
+    Prompts& m_prompts;
+    DevToolsOptions m_options;
+};
+
+// The browser's targets as they were when the collection was made. Item answers nullptr for a
+// target that has closed since, and fails when the whole browser has gone.
+class DevToolsShellWindows : public ShellWindows {
+public:
+    DevToolsShellWindows(std::shared_ptr<DevToolsLink> link, std::vector<TargetInfo> targets, Prompts& prompts,
+                         DevToolsOptions options)
+        : m_link(std::move(link)), m_targets(std::move(targets)), m_prompts(prompts), m_options(options) {}
+
+    std::int32_t Count() override { return static_cast<std::int32_t>(m_targets.size()); }
+    std::shared_ptr<BrowserWindow> Item(std::int32_t i) override {
+        if (i < 0 || i >= Count()) throw Failure("There is no browser window at position " + std::to_string(i) + ".");
+        if (!m_link) return nullptr;
+        if (!m_link->target(m_targets[i].id)) return nullptr;
+        return std::make_shared<DevToolsWindow>(m_link, m_targets[i].id, m_prompts, m_options);
+    }
+
+private:
+    std::shared_ptr<DevToolsLink> m_link;
+    std::vector<TargetInfo> m_targets;
+    Prompts& m_prompts;
+    DevToolsOptions m_options;
+};
+
+// A new window of the linked browser; the desktop's default browser when none is linked.
+class DevToolsBrowserApplication : public BrowserApplication {
+public:
+    DevToolsBrowserApplication(std::function<std::shared_ptr<DevToolsLink>()> link, ShellOpener& shell,
+                               DevToolsOptions options)
+        : m_linkFor(std::move(link)), m_shell(shell), m_options(options) {}
+
+    // The window is shown when it opens; there is nothing to show before an address is given.
+    void setVisible(bool) override {}
+
+    void Navigate(const std::string& address) override {
+        const QString url = QString::fromStdString(address);
+        try {
+            if (m_link && m_link->target(m_targetId)) {
+                callTab(*m_link, m_targetId, "Page.navigate", {{"url", url}}, m_options.callTimeoutMs);
+                return;
+            }
+            m_link = m_linkFor();
+            const QJsonObject r =
+                m_link->call({"Target.createTarget", {{"url", url}, {"newWindow", true}}, {}}, m_options.callTimeoutMs);
+            m_targetId = r.value("targetId").toString();
+            return;
+        } catch (const Failure&) {
+            // No linked browser (or it cannot open windows): the desktop's default browser.
+        }
+        m_link.reset();
+        if (!m_shell.open(address)) throw Failure("No browser could be opened for " + address + ".");
+    }
+
+private:
+    std::function<std::shared_ptr<DevToolsLink>()> m_linkFor;
+    ShellOpener& m_shell;
+    DevToolsOptions m_options;
+    std::shared_ptr<DevToolsLink> m_link;
+    QString m_targetId;
+};
+
+}  // namespace
+
+DevToolsBrowserHost::DevToolsBrowserHost(DevToolsEndpoint endpoint, Prompts& prompts, ShellOpener& shell,
+                                         DevToolsOptions options)
+    : m_endpoint(std::move(endpoint)), m_prompts(prompts), m_shell(shell), m_options(options) {}
+
+DevToolsBrowserHost::~DevToolsBrowserHost() = default;
+
+std::string DevToolsBrowserHost::startHint() const {
+    if (!m_endpoint.activePortFile.isEmpty())
+        return "Start your browser with --remote-debugging-port=0 and the profile folder that holds " +
+               m_endpoint.activePortFile.toStdString() + ".";
+    return "Start your browser with its debugging port open, for example: chromium --remote-debugging-port=" +
+           std::to_string(m_endpoint.port);
+}
+
+std::shared_ptr<DevToolsLink> DevToolsBrowserHost::link() {
+    if (m_link && m_link->isOpen()) return m_link;
+    m_link.reset();
+    try {
+        m_link = DevToolsLink::connect(m_endpoint, m_options.connectTimeoutMs);
+    } catch (const Failure& failure) {
+        if (!m_endpoint.usable()) throw Failure("Tessaly is not linked to a browser: " + failure.description() + ".");
+        throw Failure("Tessaly cannot reach your browser at " + m_endpoint.label().toStdString() + " (" +
+                          failure.description() + "). " + startHint(),
+                      failure.number());
+    }
+    return m_link;
+}
+
+void DevToolsBrowserHost::checkLink() { link(); }
+
+// A browser that is not running has no windows open, just as a desktop without a browser has
+// none among its shell windows: the collection is empty, the lookup finds nothing, the program
+// runs on and its status line says how to link a browser. So is a refused endpoint (a setting the
+// person chose). A browser that answers but misbehaves (no answer in time, a broken reply), and
+// one that goes away while its windows are read, are failures.
+std::shared_ptr<ShellWindows> DevToolsBrowserHost::createShellWindows() {
+    auto none = [this] { return std::make_shared<DevToolsShellWindows>(nullptr, std::vector<TargetInfo>{}, m_prompts, m_options); };
+    if (!m_endpoint.usable()) return none();
+    std::shared_ptr<DevToolsLink> l;
+    try {
+        l = link();
+    } catch (const Failure& failure) {
+        if (failure.number() == kNotRunning) return none();
+        throw;
+    }
+    return std::make_shared<DevToolsShellWindows>(l, l->targets(m_options.callTimeoutMs), m_prompts, m_options);
+}
+
+std::shared_ptr<BrowserApplication> DevToolsBrowserHost::createBrowserApplication() {
+    return std::make_shared<DevToolsBrowserApplication>([this] { return link(); }, m_shell, m_options);
+}
+
+// The status line is one short line: the full reasons go into the failures' messages.
+std::string DevToolsBrowserHost::describeLink() {
+    if (!m_endpoint.usable()) {
+        if (m_endpoint.activePortFile.isEmpty() && m_endpoint.refusal.contains("loopback"))
+            return "Not linked to a browser: " + m_endpoint.label().toStdString() +
+                   " is not on this computer (only loopback addresses are used).";
+        return "Not linked to a browser: " + m_endpoint.refusal.toStdString() + ".";
+    }
+    try {
+        auto l = link();
+        return "Linked to " + l->product().toStdString() + " at " + m_endpoint.label().toStdString() + ".";
+    } catch (const Failure&) {
+        const std::string where = m_endpoint.label().toStdString();
+        if (!m_endpoint.activePortFile.isEmpty())
+            return "Not linked to a browser: no browser port in " + where + ". Start one with --remote-debugging-port=0.";
+        return "Not linked to a browser (none at " + where +
+               "). Start one with: chromium --remote-debugging-port=" + std::to_string(m_endpoint.port);
+    }
+}
+
+}  // namespace tessaly::devtools

@@ -1,0 +1,94 @@
+#include "devtools/DevToolsLink.h"
+
+#include <QJsonDocument>
+
+#include "shared/Failure.h"
+
+namespace tessaly::devtools {
+
+DevToolsLink::DevToolsLink() : m_transport(std::make_unique<DevToolsTransport>()) {
+    m_transport->onEvent = [this](const Incoming& event) { onEvent(event); };
+}
+
+std::shared_ptr<DevToolsLink> DevToolsLink::connect(const DevToolsEndpoint& endpoint, int timeoutMs) {
+    const ResolvedEndpoint where = resolveDevToolsEndpoint(endpoint);
+    std::shared_ptr<DevToolsLink> link(new DevToolsLink());
+    QUrl socketUrl = where.socketUrl;
+    if (socketUrl.isEmpty()) {
+        QUrl version;
+        version.setScheme("http");
+        version.setHost(where.host);
+        version.setPort(where.port);
+        version.setPath("/json/version");
+        const QByteArray answer = httpGet(version, timeoutMs);
+        socketUrl = QUrl(browserSocketUrl(answer));
+        link->m_product = QJsonDocument::fromJson(answer).object().value("Browser").toString();
+        // The browser names the socket after the Host it was asked with; it must stay on loopback.
+        if (!isLoopbackHost(socketUrl.host()))
+            throw Failure("the browser named a connection address that is not on this computer (" +
+                          socketUrl.toString().toStdString() + ")");
+    }
+    link->m_transport->open(socketUrl, timeoutMs);
+    if (link->m_product.isEmpty()) link->m_product = link->call({"Browser.getVersion", {}, {}}, timeoutMs).value("product").toString();
+    link->call({"Target.setDiscoverTargets", {{"discover", true}}, {}}, timeoutMs);
+    return link;
+}
+
+void DevToolsLink::onEvent(const Incoming& event) {
+    if (event.method == "Target.targetCreated" || event.method == "Target.targetInfoChanged") {
+        const TargetInfo info = parseTargetInfo(event.params.value("targetInfo").toObject());
+        if (info.id.isEmpty() || m_gone.count(info.id)) return;
+        const auto known = m_live.find(info.id);
+        if (known == m_live.end() || known->second.url != info.url || known->second.title != info.title)
+            m_treeSizes.erase(info.id);
+        m_live[info.id] = info;
+    } else if (event.method == "Target.targetDestroyed") {
+        const QString id = event.params.value("targetId").toString();
+        m_live.erase(id);
+        m_gone.insert(id);
+        m_sessions.erase(id);
+        m_treeSizes.erase(id);
+    } else if (event.method == "Target.detachedFromTarget") {
+        const QString id = event.params.value("targetId").toString();
+        const QString sessionId = event.params.value("sessionId").toString();
+        const auto it = m_sessions.find(id);
+        if (it != m_sessions.end() && (sessionId.isEmpty() || it->second == sessionId)) m_sessions.erase(it);
+    }
+}
+
+void DevToolsLink::throwIfClosed() const {
+    if (!m_transport->isOpen())
+        throw Failure("The browser closed while Tessaly was reading its windows (" +
+                          m_transport->closeReason().toStdString() + ").",
+                      kConnectionLost);
+}
+
+std::vector<TargetInfo> DevToolsLink::targets(int timeoutMs) {
+    std::vector<TargetInfo> list = parseTargetList(call({"Target.getTargets", {}, {}}, timeoutMs));
+    for (const TargetInfo& t : list) {
+        m_gone.erase(t.id);
+        m_live[t.id] = t;
+    }
+    return list;
+}
+
+std::optional<TargetInfo> DevToolsLink::target(const QString& targetId) {
+    m_transport->handlePending();
+    throwIfClosed();
+    const auto it = m_live.find(targetId);
+    if (it == m_live.end()) return std::nullopt;
+    return it->second;
+}
+
+QString DevToolsLink::session(const QString& targetId, int timeoutMs) {
+    if (!target(targetId)) throw Failure("The browser tab was closed.");
+    const auto it = m_sessions.find(targetId);
+    if (it != m_sessions.end()) return it->second;
+    const QJsonObject r = call({"Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {}}, timeoutMs);
+    const QString sessionId = r.value("sessionId").toString();
+    if (sessionId.isEmpty()) throw Failure("The browser did not open a session for its tab.");
+    m_sessions[targetId] = sessionId;
+    return sessionId;
+}
+
+}  // namespace tessaly::devtools

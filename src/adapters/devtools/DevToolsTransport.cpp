@@ -1,0 +1,173 @@
+#include "devtools/DevToolsTransport.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include "shared/Failure.h"
+
+namespace tessaly::devtools {
+namespace {
+
+// Runs a nested event loop until `done` holds, `timeoutMs` pass or `quitSignal` wakes it.
+// Returns whether `done` holds. User input waits meanwhile, so no window handler runs inside.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs, std::function<void()>& wake) {
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // Nested waits each set their own wake; the outer one is put back afterwards.
+    std::function<void()> outer = wake;
+    wake = [&loop, &done, outer] {
+        if (done()) loop.quit();
+        if (outer) outer();
+    };
+    timer.start(timeoutMs);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    wake = outer;
+    return done();
+}
+
+}  // namespace
+
+DevToolsTransport::DevToolsTransport() {
+    m_socket.setProxy(QNetworkProxy::NoProxy);  // the browser is on loopback; never through a proxy
+    // Large answers (a page saved whole, a thousand elements) must fit in one message.
+    m_socket.setMaxAllowedIncomingMessageSize(512ull * 1024 * 1024);
+    m_socket.setMaxAllowedIncomingFrameSize(512ull * 1024 * 1024);
+    connect(&m_socket, &QWebSocket::textMessageReceived, this, &DevToolsTransport::onMessage);
+    connect(&m_socket, &QWebSocket::disconnected, this, [this] { onClosed("the browser closed the connection"); });
+    connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [this](QAbstractSocket::SocketError) { onClosed(m_socket.errorString()); });
+}
+
+DevToolsTransport::~DevToolsTransport() {
+    m_socket.disconnect(this);
+    m_socket.abort();
+}
+
+void DevToolsTransport::open(const QUrl& socketUrl, int timeoutMs) {
+    m_closeReason.clear();
+    bool connected = false;
+    bool failed = false;
+    QMetaObject::Connection c1 = connect(&m_socket, &QWebSocket::connected, this, [&] {
+        connected = true;
+        if (m_wake) m_wake();
+    });
+    QMetaObject::Connection c2 = connect(&m_socket, &QWebSocket::disconnected, this, [&] {
+        failed = true;
+        if (m_wake) m_wake();
+    });
+    m_socket.open(socketUrl);
+    const bool ok =
+        waitUntil([&] { return connected || failed || !m_closeReason.isEmpty(); }, timeoutMs, m_wake) && connected &&
+        m_closeReason.isEmpty();
+    disconnect(c1);
+    disconnect(c2);
+    if (!ok) {
+        const QString why = !m_closeReason.isEmpty() ? m_closeReason
+                            : failed           ? m_socket.errorString()
+                                               : QStringLiteral("no answer within %1 seconds").arg(timeoutMs / 1000.0);
+        m_socket.abort();
+        m_closeReason = why;
+        throw Failure("The browser did not accept Tessaly's connection: " + why.toStdString() + ".");
+    }
+}
+
+bool DevToolsTransport::isOpen() const { return m_socket.state() == QAbstractSocket::ConnectedState && m_closeReason.isEmpty(); }
+
+void DevToolsTransport::onMessage(const QString& text) {
+    Incoming in = parseMessage(text.toUtf8());
+    if (in.kind == Incoming::Kind::Reply) {
+        const auto it = m_pending.find(in.id);
+        if (it == m_pending.end()) return;  // the reply to a command that timed out: nobody waits now
+        it->second->reply = std::move(in);
+        it->second->done = true;
+        m_pending.erase(it);
+    } else if (in.kind == Incoming::Kind::Event && onEvent) {
+        onEvent(in);
+    }
+    if (m_wake) m_wake();
+}
+
+void DevToolsTransport::onClosed(const QString& reason) {
+    if (m_closeReason.isEmpty()) m_closeReason = reason.isEmpty() ? QStringLiteral("connection lost") : reason;
+    if (m_wake) m_wake();
+}
+
+QJsonObject DevToolsTransport::call(const Command& command, int timeoutMs) {
+    return callAll({command}, timeoutMs).front();
+}
+
+std::vector<QJsonObject> DevToolsTransport::callAll(const std::vector<Command>& commands, int timeoutMs) {
+    if (!isOpen())
+        throw Failure("The browser is no longer connected (" + m_closeReason.toStdString() + ").", kConnectionLost);
+    std::vector<Pending> pending(commands.size());
+    std::vector<int> ids;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const int id = ++m_nextId;
+        ids.push_back(id);
+        m_pending[id] = &pending[i];
+        m_socket.sendTextMessage(QString::fromUtf8(buildCommand(id, commands[i])));
+    }
+    auto allDone = [&] {
+        for (const Pending& p : pending)
+            if (!p.done) return false;
+        return true;
+    };
+    // The service keeps this object alive while it waits (it calls through a shared pointer).
+    waitUntil([&] { return allDone() || !m_closeReason.isEmpty(); }, timeoutMs, m_wake);
+    for (int id : ids) m_pending.erase(id);
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        if (pending[i].done) continue;
+        if (!m_closeReason.isEmpty())
+            throw Failure("The browser closed while Tessaly was waiting for it (" + m_closeReason.toStdString() + ").",
+                          kConnectionLost);
+        throw Failure("The browser did not answer " + commands[i].method.toStdString() + " within " +
+                          QString::number(timeoutMs / 1000.0).toStdString() + " seconds.",
+                      kTimedOut);
+    }
+    std::vector<QJsonObject> results;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        if (pending[i].reply.failed)
+            throw Failure("The browser refused " + commands[i].method.toStdString() + ": " +
+                          pending[i].reply.errorMessage.toStdString(),
+                          kRefused);
+        results.push_back(pending[i].reply.result);
+    }
+    return results;
+}
+
+void DevToolsTransport::handlePending() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+QByteArray httpGet(const QUrl& url, int timeoutMs) {
+    QNetworkAccessManager manager;
+    manager.setProxy(QNetworkProxy::NoProxy);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(timeoutMs);
+    QNetworkReply* reply = manager.get(request);
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    timer.start(timeoutMs + 500);
+    if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const bool finished = reply->isFinished();
+    const QString error = reply->errorString();
+    const bool ok = finished && reply->error() == QNetworkReply::NoError;
+    const bool refused = finished && reply->error() == QNetworkReply::ConnectionRefusedError;
+    const QByteArray body = ok ? reply->readAll() : QByteArray();
+    reply->abort();
+    delete reply;
+    if (!finished) throw Failure("nothing answered within " + QString::number(timeoutMs / 1000.0).toStdString() + " seconds");
+    if (!ok) throw Failure(error.toStdString(), refused ? kNotRunning : 0);
+    return body;
+}
+
+}  // namespace tessaly::devtools

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QWebSocket>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "devtools/DevToolsProtocol.h"
+
+// The socket to the browser: one browser-level WebSocket, numbered commands, replies routed back
+// to their command by id, events handed to a listener. Every wait is a nested event loop with a
+// timer, because the callers (core's interfaces) are synchronous; nothing waits without a bound.
+
+namespace tessaly::devtools {
+
+// Failure numbers, so the service can word a message for the case.
+constexpr long kTimedOut = 1;
+constexpr long kConnectionLost = 2;
+constexpr long kRefused = 3;  // the browser answered with an error (unknown method, bad parameters)
+constexpr long kNotRunning = 4;  // nothing listens at the browser's port (or no port file): no browser
+
+class DevToolsTransport : public QObject {
+public:
+    DevToolsTransport();
+    ~DevToolsTransport() override;
+
+    // Opens the socket at `socketUrl` (ws://127.0.0.1:PORT/devtools/browser/ID). Throws Failure
+    // when the browser does not accept it within `timeoutMs`.
+    void open(const QUrl& socketUrl, int timeoutMs);
+    bool isOpen() const;
+    // Why the socket closed, for messages; empty while it is open.
+    QString closeReason() const { return m_closeReason; }
+
+    // Sends one command and waits for its reply at most `timeoutMs`. Returns the reply's result;
+    // throws Failure when the browser answers with an error (its message, number kRefused), when the time passes
+    // (number kTimedOut) or when the socket closes meanwhile (number kConnectionLost).
+    QJsonObject call(const Command& command, int timeoutMs);
+    // Sends several commands at once and waits for all replies (one bound for them all), so their
+    // round trips overlap. Results in the order of `commands`; the first failure is thrown.
+    std::vector<QJsonObject> callAll(const std::vector<Command>& commands, int timeoutMs);
+
+    // Lets replies and events that have already arrived be handled, without waiting.
+    void handlePending();
+
+    // Receives every event (messages without an id).
+    std::function<void(const Incoming&)> onEvent;
+
+private:
+    struct Pending {
+        bool done = false;
+        Incoming reply;
+    };
+    void onMessage(const QString& text);
+    void onClosed(const QString& reason);
+
+    QWebSocket m_socket;
+    int m_nextId = 0;
+    std::map<int, Pending*> m_pending;  // commands waiting for their reply
+    QString m_closeReason = "not connected";
+    std::function<void()> m_wake;       // quits the innermost wait when something arrives
+};
+
+// GET of a small document from the browser's debugging port (/json/version, /json/list). Throws
+// Failure when nothing answers within `timeoutMs` or the answer is not a success (number
+// kNotRunning when nothing listens at all).
+QByteArray httpGet(const QUrl& url, int timeoutMs);
+
+}  // namespace tessaly::devtools

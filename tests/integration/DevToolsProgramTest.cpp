@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "HeadlessChromium.h"
+#include "LoopbackHttpServer.h"
+#include "PreviewWindow.h"
+#include "devtools/DevToolsBrowserHost.h"
+#include "devtools/DevToolsLink.h"
+#include "startup/NormalizeAddress.h"
+#include "support/GuiHelpers.h"
+#include "support/TestDoubles.h"
+
+// The built program linked to a real headless Chromium: its page list, its start for a page
+// open in that browser, and the status line of its window.
+
+namespace tessaly::devtools {
+namespace {
+
+quint16 deadPort() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = s.serverPort();
+    s.close();
+    return port;
+}
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the program, pumping events meanwhile (the page server lives on this thread), at most
+// `ms`; a program still running then is killed by its process id.
+ProgramRun runProgram(const QStringList& args, const QMap<QString, QString>& env = {}, int ms = 30000) {
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("TESSALY_SITE_ROOT", "http://127.0.0.1:9");
+    e.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    e.remove("TESSALY_DEVTOOLS");
+    for (auto it = env.begin(); it != env.end(); ++it) e.insert(it.key(), it.value());
+    p.setProcessEnvironment(e);
+    p.start(TESSALY_PROGRAM, args);
+    ProgramRun r;
+    if (!p.waitForStarted(10000)) return r;
+    const bool finished = test::pumpUntil([&] { return p.state() == QProcess::NotRunning; }, ms);
+    if (!finished) {
+        p.kill();
+        p.waitForFinished(10000);
+    } else {
+        r.exitCode = p.exitCode();
+    }
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+class TessalyWithBrowser : public ::testing::Test {
+protected:
+    static inline test::LoopbackHttpServer* server = nullptr;
+    static inline std::unique_ptr<test::HeadlessChromium> chromium;
+
+    static void SetUpTestSuite() {
+        server = new test::LoopbackHttpServer();
+        server->setHandler([](const test::LoopbackHttpServer::Request& r, test::LoopbackHttpServer::Reply& reply) {
+            reply.body = "<title>" + r.path + "</title><p>page</p>";
+            return true;
+        });
+        chromium = std::make_unique<test::HeadlessChromium>(QStringList{server->origin() + "/first.html"});
+        if (!chromium->started()) return;
+        auto link = DevToolsLink::connect(parseDevToolsEndpoint(QString::number(chromium->port()), "test"), 5000);
+        link->call({"Target.createTarget", {{"url", server->origin() + "/my%20page.html"}}, {}}, 5000);
+        test::pumpUntil([] { return !server->requestsTo("/my%20page.html").isEmpty(); }, 20000);
+    }
+    static void TearDownTestSuite() {
+        chromium.reset();
+        delete server;
+    }
+    void SetUp() override { ASSERT_TRUE(chromium->started()); }
+
+    QString option() const { return "--devtools=127.0.0.1:" + QString::number(chromium->port()); }
+};
+
+TEST_F(TessalyWithBrowser, ListPagesPrintsTheWebPageListAndEnds) {
+    test::ScriptedPrompts prompts;
+    test::RecordingShell shell;
+    DevToolsBrowserHost host(parseDevToolsEndpoint(QString::number(chromium->port()), "test"), prompts, shell);
+    QString expected;
+    for (const std::string& page : ListBrowserPages(host)) expected += QString::fromStdString(page) + "\n";
+    const QString port = QString::number(server->port());
+    EXPECT_TRUE(expected.contains("127.0.0.1:" + port + "/first.html\n")) << expected.toStdString();
+    EXPECT_TRUE(expected.contains("127.0.0.1:" + port + "/my page.html\n")) << expected.toStdString();
+
+    const ProgramRun run = runProgram({option(), "--list-pages"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, expected);
+    // The environment variable names the browser as well.
+    const ProgramRun byEnvironment = runProgram({"--list-pages"}, {{"TESSALY_DEVTOOLS", QString::number(chromium->port())}});
+    EXPECT_EQ(byEnvironment.out, expected);
+}
+
+TEST(TessalyWithoutBrowser, ListPagesSaysWhyAndFails) {
+    const QString port = QString::number(deadPort());
+    const ProgramRun run = runProgram({"--list-pages"}, {{"TESSALY_DEVTOOLS", "127.0.0.1:" + port}});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_TRUE(run.err.contains("cannot reach your browser at 127.0.0.1:" + port)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("--remote-debugging-port=" + port)) << run.err.toStdString();
+
+    const ProgramRun remote = runProgram({"--devtools=192.0.2.7:9222", "--list-pages"});
+    EXPECT_NE(remote.exitCode, 0);
+    EXPECT_TRUE(remote.err.contains("loopback")) << remote.err.toStdString();
+}
+
+TEST(TessalyWithoutBrowser, StartedForAPageTheWindowStillOpensLinkedToNone) {
+    QTemporaryDir dir;
+    const QString report = dir.filePath("link.txt");
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("TESSALY_SITE_ROOT", "http://127.0.0.1:9");
+    e.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    e.insert("TESSALY_LINK_REPORT", report);
+    e.insert("TESSALY_DEVTOOLS", QString::number(deadPort()));
+    p.setProcessEnvironment(e);
+    p.start(TESSALY_PROGRAM, {"http://127.0.0.1:9/page.html IV"});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    const bool reported = test::pumpUntil([&] { return QFileInfo(report).size() > 0; }, 60000);
+    const bool stillRunning = p.state() == QProcess::Running;  // the window is open, not a failure box
+    p.kill();
+    p.waitForFinished(10000);
+    ASSERT_TRUE(reported);
+    EXPECT_TRUE(stillRunning);
+    QFile f(report);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toStdString(), "none\n");
+}
+
+TEST_F(TessalyWithBrowser, StartedForAnOpenPageItLinksToItsTab) {
+    const QString first = server->origin() + "/first.html";
+    const struct {
+        QString commandLine;
+        QString expected;
+    } cases[] = {
+        {first + " IV", "found " + first + "\n"},
+        // The page key keeps "%20" while the tab's address is normalized to a blank: no match.
+        {server->origin() + "/my%20page.html IV", "none\n"},
+        {server->origin() + "/elsewhere.html IV", "none\n"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString report = dir.filePath("link.txt");
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("TESSALY_SITE_ROOT", "http://127.0.0.1:9");
+        e.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        e.insert("TESSALY_LINK_REPORT", report);
+        p.setProcessEnvironment(e);
+        p.start(TESSALY_PROGRAM, {option(), c.commandLine});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        const bool reported =
+            test::pumpUntil([&] { return QFile::exists(report) && QFileInfo(report).size() > 0; }, 60000);
+        p.kill();
+        p.waitForFinished(10000);
+        ASSERT_TRUE(reported) << c.commandLine.toStdString();
+        QFile f(report);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(f.readAll()).toStdString(), c.expected.toStdString()) << c.commandLine.toStdString();
+    }
+}
+
+// The status line of the preview window says which browser it is linked to, or how to link one.
+TEST_F(TessalyWithBrowser, ThePreviewWindowsStatusLineNamesTheLink) {
+    SharedState state;
+    state.AppPath = TESSALY_RESOURCE_DIR;
+    test::ScriptedPrompts prompts;
+    test::RecordingApp app;
+    test::InstantPump pump;
+    test::RecordingShell shell;
+    struct Case {
+        QString endpoint;
+        const char* expected;
+        const char* screenshot;
+    } cases[] = {
+        {QString::number(chromium->port()), "Linked to ", "preview-linked"},
+        {QString::number(deadPort()), "Not linked to a browser (none at 127.0.0.1:", "preview-not-linked"},
+    };
+    for (const Case& c : cases) {
+        DevToolsBrowserHost host(parseDevToolsEndpoint(c.endpoint, "test"), prompts, shell);
+        PreviewWindow window(PreviewServices{state, host, prompts, app, pump, shell});
+        window.showAndLoad();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto* status = window.findChild<QLabel*>("linkStatus");
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(status->text().startsWith(c.expected)) << status->text().toStdString();
+        test::pumpFor(800);
+        window.grab().save(test::screenshotPath(c.screenshot));
+    }
+}
+
+}  // namespace
+}  // namespace tessaly::devtools
