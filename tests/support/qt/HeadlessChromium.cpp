@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QThread>
 
+#include <signal.h>
+#include <unistd.h>
+
 namespace tessaly::test {
 
 HeadlessChromium::HeadlessChromium(const QStringList& urls) {
@@ -22,6 +25,8 @@ HeadlessChromium::HeadlessChromium(const QStringList& urls) {
     args << (urls.isEmpty() ? QStringList{"about:blank"} : urls);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.setStandardOutputFile(QProcess::nullDevice());
+    // Its own process group, so that stopping it also stops the renderer and helper processes.
+    m_process.setChildProcessModifier([] { ::setsid(); });
     m_process.start("/usr/bin/chromium", args);
     if (!m_process.waitForStarted(10000)) return;
     QDeadlineTimer deadline(30000);
@@ -43,6 +48,8 @@ HeadlessChromium::~HeadlessChromium() { kill(); }
 
 void HeadlessChromium::kill() {
     if (m_process.state() != QProcess::NotRunning) {
+        const qint64 group = m_process.processId();
+        if (group > 0) ::kill(static_cast<pid_t>(-group), SIGKILL);
         m_process.kill();
         m_process.waitForFinished(10000);
     }

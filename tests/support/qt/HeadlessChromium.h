@@ -11,7 +11,8 @@ namespace tessaly::test {
 // it picks itself, for tests. Stopped by its process id when the object goes, also on failure.
 class HeadlessChromium {
 public:
-    // Starts the browser showing `urls` (one tab each; about:blank when empty). Waits at most
+    // Starts the browser on the first of `urls` (about:blank when empty; headless Chromium opens
+    // only one address from its command line: open more tabs over the protocol). Waits at most
     // 30 s for its DevTools port; started() tells whether it came up.
     explicit HeadlessChromium(const QStringList& urls = {});
     ~HeadlessChromium();
