@@ -30,4 +30,11 @@ $c -size 16x16 xc:none -fill none -stroke '#1e8a3c' -strokewidth 2 -draw "arc 1,
    -stroke '#e0a100' -strokewidth 2 -draw "line 8,10 12,4" -fill '#333333' -stroke none -draw "circle 8,10 8,8.5" speed.png
 $c -size 16x16 xc:none -fill '#e03c31' -draw "circle 7.5,6 7.5,1" -draw "polygon 3,8 12,8 7.5,15" \
    -fill white -draw "circle 7.5,6 7.5,4" iplocation.png
+# The About window's picture, 74 x 65: an umbrella.
+$c -size 74x65 xc:none \
+   -fill '#2a62c9' -stroke '#17407d' -strokewidth 2 \
+   -draw "path 'M 5,32 A 32,28 0 0 1 69,32 Q 61,27 53,32 Q 45,27 37,32 Q 29,27 21,32 Q 13,27 5,32 Z'" \
+   -fill none -stroke '#7a3fd1' -strokewidth 3 -draw "line 37,32 37,55" -draw "arc 27,49 37,61 0,180" \
+   -stroke '#ffffff90' -strokewidth 2 -draw "line 37,6 37,30" -draw "line 37,6 21,31" -draw "line 37,6 53,31" \
+   -depth 8 about.png
 ls -l

@@ -9,8 +9,10 @@
 #include "QtAlbumWindowLauncher.h"
 #include "QtPrompts.h"
 #include "album_store/UnopenedConnection.h"
+#include "desktop/DesktopRegistry.h"
 #include "desktop/DesktopShellOpener.h"
 #include "desktop/QtAppControl.h"
+#include "desktop/QtProcessStarter.h"
 #include "desktop/QtSettingsStore.h"
 #include "desktop/QtWaitPump.h"
 #include "desktop/ResourceFolder.h"
@@ -93,6 +95,8 @@ int main(int argc, char** argv) {
     devtools::DevToolsBrowserHost host(browserEndpoint(arguments, settings), prompts, shell);
     QtAppControl appControl;
     QtWaitPump pump;
+    DesktopRegistry registry;
+    QtProcessStarter processes;
 
     QtAlbumWindowLauncher albumWindows(AlbumWindowServices{state, prompts, shell}, QString::fromStdString(state.AppPath));
 
@@ -110,6 +114,8 @@ int main(int argc, char** argv) {
         }
         PreviewServices services{state, host, prompts, appControl, pump, shell};
         services.albumWindows = &albumWindows;
+        services.registry = &registry;
+        services.processes = &processes;
         services.dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
         window = std::make_unique<PreviewWindow>(services);
         albumWindows.setOwner(window.get());

@@ -132,7 +132,9 @@ PreviewWindow::PreviewWindow(PreviewServices services, QWidget* parent)
 
 PreviewWindow::~PreviewWindow() {
     qApp->removeEventFilter(this);
-    // The logic holds references to the browsers: it goes first.
+    // The About dialog shows the About logic that m_logic owns, and the logic holds references to
+    // the browsers: the dialog goes first, then the logic.
+    delete m_aboutDialog;
     m_logic.reset();
 }
 
@@ -198,6 +200,15 @@ void PreviewWindow::buildMenus() {
     QMenu* help = menuBar()->addMenu("&Help");
     help->setObjectName("helpMenu");
     help->addAction("&Tutorial", this, run([](frmPreviewImages& w) { w.cmdTutorial_Click(); }));
+    help->addSeparator();
+    help->addAction("&About Tessaly...", this, [this] { showAbout(); });
+}
+
+void PreviewWindow::showAbout() {
+    if (!m_aboutDialog) m_aboutDialog = new AboutDialog(m_logic->AboutForm(), m_appPath, this);
+    m_aboutDialog->open();
+    m_aboutDialog->raise();
+    m_aboutDialog->activateWindow();
 }
 
 void PreviewWindow::rebuildWebPageMenu() {

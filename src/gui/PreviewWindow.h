@@ -5,10 +5,12 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QToolButton>
 #include <QWebEngineView>
 #include <memory>
 
+#include "AboutDialog.h"
 #include "preview_window/frmPreviewImages.h"
 #include "webengine/WebEngineBrowser.h"
 
@@ -33,6 +35,10 @@ public:
 
     // Shows the window and runs its load step.
     void showAndLoad();
+
+    // Shows the About window (Help, About), modal to this window; the same dialog each time.
+    void showAbout();
+    AboutDialog* aboutDialog() const { return m_aboutDialog; }
 
     void closeView() override;
     void setPageList(const std::vector<std::string>& pages) override;
@@ -66,6 +72,7 @@ private:
     std::unique_ptr<WebEngineBrowser> m_wbCreateImagee;
     std::unique_ptr<WebEngineBrowser> m_wbAdvertisement;
     std::unique_ptr<frmPreviewImages> m_logic;
+    QPointer<AboutDialog> m_aboutDialog;
     bool m_unloaded = false;
 };
 

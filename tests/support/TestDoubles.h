@@ -8,6 +8,7 @@
 
 #include "preview_window/frmPreviewImages.h"
 #include "shared/AppControl.h"
+#include "shared/ProcessStarter.h"
 #include "shared/Prompts.h"
 #include "shared/SettingsStore.h"
 #include "shared/ShellOpener.h"
@@ -92,6 +93,18 @@ public:
     }
     void setPageList(const std::vector<std::string>& p) override { pages = p; }
     void setLinkStatus(const std::string& s) override { status = s; }
+};
+
+// Records the programs it is asked to start; `fails` makes every start fail.
+class RecordingProcessStarter : public ProcessStarter {
+public:
+    std::vector<std::pair<std::string, std::vector<std::string>>> started;
+    bool fails = false;
+    bool startDetached(const std::string& program, const std::vector<std::string>& arguments) override {
+        if (fails) return false;
+        started.emplace_back(program, arguments);
+        return true;
+    }
 };
 
 }  // namespace tessaly::test

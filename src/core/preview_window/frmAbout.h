@@ -1,14 +1,88 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "shared/MduGlobalProcedures.h"
+#include "shared/ProcessStarter.h"
+#include "shared/Prompts.h"
+#include "shared/Registry.h"
 
 namespace tessaly {
 
-// The About window's logic. It also stores the gallery's head template in its hidden text box.
-class frmAbout {
+// The About window's fixed texts; the widget shows them as they are.
+constexpr const char* kAboutCaption = "About Ombrel";
+constexpr const char* kAboutTitle = "Ombrel";
+constexpr const char* kAboutVersion = "Version 1.0";
+constexpr const char* kAboutDescription =
+    "Norbeck Software Developers makes small desktop companions for the web browser: page tools, image "
+    "galleries, slideshows and photo albums.";
+constexpr const char* kAboutDisclaimer =
+    "This program is protected by copyright law and is provided as is, without warranty of any kind. "
+    "Contact: support@tessaly.example";
+constexpr const char* kSysInfoUnavailable = "System Information Is Unavailable At This Time";
+
+// Where the system information program is registered. On Linux the desktop registry answers the
+// first value with a system information program found on PATH (or the one its file names); see
+// adapters/desktop/DesktopRegistry.h.
+constexpr const char* kSysInfoKey = "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
+constexpr const char* kSysInfoValue = "PATH";
+constexpr const char* kSysInfoLocationKey = "SOFTWARE\\Microsoft\\Shared Tools Location";
+constexpr const char* kSysInfoLocationValue = "MSINFO";
+// The program file inside the folder the second value names (joined with the platform's separator).
+constexpr const char* kSysInfoProgramFile = "/MSINFO32.EXE";
+constexpr std::size_t kRegistryBufferSize = 1024;
+
+// What the About window's widget does for its logic.
+class AboutView {
 public:
+    virtual ~AboutView() = default;
+    // Closes (hides) the dialog.
+    virtual void closeView() = 0;
+};
+
+// The outside parts the About window works with. Any of them may be missing: without prompts no
+// message is shown, without a registry no value is found, without a starter nothing starts.
+struct AboutServices {
+    Prompts* prompts = nullptr;
+    Registry* registry = nullptr;
+    ProcessStarter* processes = nullptr;
+};
+
+// The About window's logic. It also stores the gallery's head template in its hidden text box, so
+// it is created (without being shown) the first time a gallery needs that text, and it stays.
+class frmAbout : public Window {
+public:
+    explicit frmAbout(AboutServices services = {});
+
     // The text of the hidden text box txtBaseHtmlCode: the gallery head template.
     std::string txtBaseHtmlCode() const;
+
+    // Starts the system information program, or tells the person it is unavailable. Every failure
+    // on the way (no value, no file, the program does not start) ends in that one message.
+    void StartSysInfo();
+
+    // Reads a value of the registry. Text values (type 1) come back as their text, without the
+    // terminating NUL; 32-bit numbers (type 4) as "&h" followed by the hexadecimal codes of their
+    // bytes from the last taken to the first; `value` is left as it was for other types. Returns
+    // false, with `value` empty, when the key cannot be opened or the value cannot be read.
+    bool GetKeyValue(std::uint32_t root, const std::string& keyPath, const std::string& valueName,
+                     std::string& value);
+
+    void cmdOK_Click();
+    void cmdSysInfo_Click();
+
+    // Closes the dialog when one is shown; the logic object stays.
+    void Unload() override;
+
+    // The widget that shows this window, or nullptr while it is only loaded.
+    void attachView(AboutView* view) { m_view = view; }
+
+private:
+    void showUnavailable();
+
+    AboutServices m_services;
+    AboutView* m_view = nullptr;
 };
 
 }  // namespace tessaly

@@ -108,7 +108,9 @@ void frmPreviewImages::LoadAdvertisement() {
 void frmPreviewImages::ShowAdPage() { m_browsers.wbPreviewImages.Navigate(AdvertisementPageAddress()); }
 
 frmAbout& frmPreviewImages::AboutForm() {
-    if (!m_about) m_about = std::make_unique<frmAbout>();
+    if (!m_about)
+        m_about = std::make_unique<frmAbout>(
+            AboutServices{&m_services.prompts, m_services.registry, m_services.processes});
     return *m_about;
 }
 

@@ -12,7 +12,9 @@
 #include "page_generators/SlideShowTemplate.h"
 #include "shared/AppControl.h"
 #include "shared/MduGlobalProcedures.h"
+#include "shared/ProcessStarter.h"
 #include "shared/Prompts.h"
+#include "shared/Registry.h"
 #include "shared/SharedState.h"
 #include "shared/ShellOpener.h"
 #include "shared/WaitPump.h"
@@ -51,6 +53,10 @@ struct PreviewServices {
     std::string dataFolder = {};
     // The decimal separator of gallery file sizes; empty: the person's locale.
     std::string decimalSeparator = {};
+    // What the About window's System Info button reads and starts; without them it reports the
+    // system information program unavailable.
+    Registry* registry = nullptr;
+    ProcessStarter* processes = nullptr;
 };
 
 // The three embedded browsers of the window.

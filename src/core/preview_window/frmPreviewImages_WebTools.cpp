@@ -1,14 +1,53 @@
 #include "preview_window/frmPreviewImages.h"
+#include "shared/MakerSite.h"
 
-// The web tool buttons. Not built yet: each does nothing.
+// The web tool buttons. Four of them open a new browser window on an address made of the maker's
+// wrapper script, a service and the page; nothing in it is escaped, since the wrapper script takes
+// the address as it stands. Failures of the browser host pass to the caller (runHandler reports
+// them to the person).
 
 namespace tessaly {
+namespace {
 
-void frmPreviewImages::cmdCheckDomain_Click() {}
-void frmPreviewImages::cmdInternetSpeed_Click() {}
-void frmPreviewImages::cmdIpLocation_Click() {}
-void frmPreviewImages::cmdSaveAsPDF_Click() {}
-void frmPreviewImages::cmdSavePage_Click() {}
-void frmPreviewImages::cmdTutorial_Click() {}
+constexpr const char* kPdfRequestPath = "/engine?cURL=";
+constexpr const char* kPdfRequestTail =
+    "&title=Save%20web%20pages%20to%20PDF%20from%20your%20Browser%20or%20add%20PDF%20Button%20on%20your%20Web%20Site"
+    "&ref=bookmarklet";
+
+// Every call opens one more window; the window stays open when the object is released.
+void openInNewBrowserWindow(BrowserHost& host, const std::string& address) {
+    std::shared_ptr<BrowserApplication> browser = host.createBrowserApplication();
+    browser->setVisible(true);
+    browser->Navigate(address);
+}
+
+}  // namespace
+
+void frmPreviewImages::cmdCheckDomain_Click() {
+    openInNewBrowserWindow(m_services.host, ToolWrapperPrefix() + kWhoisServiceBase + m_services.state.PageAddress);
+}
+
+void frmPreviewImages::cmdInternetSpeed_Click() {
+    openInNewBrowserWindow(m_services.host, ToolWrapperPrefix() + kSpeedTestServiceAddress);
+}
+
+void frmPreviewImages::cmdIpLocation_Click() {
+    openInNewBrowserWindow(m_services.host, ToolWrapperPrefix() + kIpLocationServiceAddress);
+}
+
+// The request carries the full PageUrl (with its scheme); the empty page key is what stops it.
+void frmPreviewImages::cmdSaveAsPDF_Click() {
+    const std::string request = std::string(kPdfServiceBase) + kPdfRequestPath + m_services.state.PageUrl + kPdfRequestTail;
+    if (m_services.state.PageAddress == "") return;
+    openInNewBrowserWindow(m_services.host, ToolWrapperPrefix() + request);
+}
+
+void frmPreviewImages::cmdSavePage_Click() {
+    if (!m_services.state.CurrentBrowser) return;
+    m_services.state.CurrentBrowser->ExecWB(OLECMDID_SAVEAS, OLECMDEXECOPT_PROMPTUSER);
+}
+
+// Opens in the desktop's default browser; whether a handler started is not examined.
+void frmPreviewImages::cmdTutorial_Click() { m_services.shell.open(ProductPageAddress()); }
 
 }  // namespace tessaly

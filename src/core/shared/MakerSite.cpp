@@ -15,6 +15,8 @@ std::string SiteBase() { return MakerSiteRoot() + "/Quillet"; }
 
 std::string ProductPageAddress() { return MakerSiteRoot() + "/Tessaly.html"; }
 
+std::string ToolWrapperPrefix() { return MakerSiteRoot() + "/Quillet/FreeTessaly.php?url="; }
+
 std::string AdvertisementPageAddress() { return MakerSiteRoot() + "/Quillet Winner Small.html"; }
 
 }  // namespace tessaly
