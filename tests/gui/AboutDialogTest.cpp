@@ -19,14 +19,8 @@
 namespace tessaly {
 namespace {
 
-class AboutDialogGui : public ::testing::Test {
+class AboutDialogGui : public ::testing::Test, protected test::PreviewParts {
 protected:
-    SharedState state;
-    MemoryBrowserHost host;
-    test::ScriptedPrompts prompts;
-    test::RecordingApp app;
-    test::InstantPump pump;
-    test::RecordingShell shell;
     MemoryRegistry registry;
     test::RecordingProcessStarter processes;
     std::unique_ptr<PreviewWindow> window;
@@ -34,10 +28,10 @@ protected:
     void SetUp() override {
         state.AppPath = TESSALY_RESOURCE_DIR;
         state.PageAddress = "host/page.html";
-        PreviewServices services{state, host, prompts, app, pump, shell};
-        services.registry = &registry;
-        services.processes = &processes;
-        window = std::make_unique<PreviewWindow>(services);
+        PreviewServices withRegistry = services();
+        withRegistry.registry = &registry;
+        withRegistry.processes = &processes;
+        window = std::make_unique<PreviewWindow>(withRegistry);
         window->showAndLoad();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }

@@ -14,20 +14,14 @@
 namespace tessaly {
 namespace {
 
-class PreviewWindowGui : public ::testing::Test {
+class PreviewWindowGui : public ::testing::Test, protected test::PreviewParts {
 protected:
-    SharedState state;
-    MemoryBrowserHost host;
-    test::ScriptedPrompts prompts;
-    test::RecordingApp app;
-    test::InstantPump pump;
-    test::RecordingShell shell;
     std::unique_ptr<PreviewWindow> window;
 
     void SetUp() override {
         state.AppPath = TESSALY_RESOURCE_DIR;
         state.PageAddress = "host/page.html";
-        window = std::make_unique<PreviewWindow>(PreviewServices{state, host, prompts, app, pump, shell});
+        window = std::make_unique<PreviewWindow>(services());
         window->showAndLoad();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }

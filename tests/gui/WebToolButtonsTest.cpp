@@ -11,21 +11,15 @@
 namespace tessaly {
 namespace {
 
-class WebToolButtonsGui : public ::testing::Test {
+class WebToolButtonsGui : public ::testing::Test, protected test::PreviewParts {
 protected:
-    SharedState state;
-    MemoryBrowserHost host;
-    test::ScriptedPrompts prompts;
-    test::RecordingApp app;
-    test::InstantPump pump;
-    test::RecordingShell shell;
     std::unique_ptr<PreviewWindow> window;
 
     void SetUp() override {
         state.AppPath = TESSALY_RESOURCE_DIR;
         state.PageUrl = "http://host/a b?x=1&y=2#top";
         state.PageAddress = "host/a b?x=1&y=2#top";
-        window = std::make_unique<PreviewWindow>(PreviewServices{state, host, prompts, app, pump, shell});
+        window = std::make_unique<PreviewWindow>(services());
         window->showAndLoad();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }

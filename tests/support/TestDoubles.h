@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "browser_host/MemoryBrowserHost.h"
 #include "preview_window/frmPreviewImages.h"
 #include "shared/AppControl.h"
 #include "shared/ProcessStarter.h"
@@ -105,6 +106,32 @@ public:
         started.emplace_back(program, arguments);
         return true;
     }
+};
+
+// The outside parts of the preview window, in memory. Test fixtures derive from it to reach
+// them by name (state, host, prompts, app, pump, shell).
+struct PreviewParts {
+    SharedState state;
+    MemoryBrowserHost host;
+    ScriptedPrompts prompts;
+    RecordingApp app;
+    InstantPump pump;
+    RecordingShell shell;
+
+    PreviewServices services() { return PreviewServices{state, host, prompts, app, pump, shell}; }
+};
+
+// The same with the window's logic over three in-memory embedded browsers and a fake widget.
+struct PreviewLogicParts : PreviewParts {
+    MemoryEmbeddedBrowser preview, hidden, ad;
+    FakePreviewView view;
+    std::unique_ptr<frmPreviewImages> window;
+
+    void makeWindow(const PreviewServices& withServices) {
+        window = std::make_unique<frmPreviewImages>(withServices, PreviewBrowsers{preview, hidden, ad}, view);
+        view.window = window.get();
+    }
+    void makeWindow() { makeWindow(services()); }
 };
 
 }  // namespace tessaly::test

@@ -53,28 +53,18 @@ struct TempFolder {
     ~TempFolder() { fs::remove_all(path); }
 };
 
-class Gallery : public ::testing::Test {
+class Gallery : public ::testing::Test, protected test::PreviewLogicParts {
 protected:
-    SharedState state;
-    MemoryBrowserHost host;
-    test::ScriptedPrompts prompts;
-    test::RecordingApp app;
-    test::InstantPump pump;
-    test::RecordingShell shell;
-    MemoryEmbeddedBrowser preview, hidden, ad;
-    test::FakePreviewView view;
     TempFolder dataFolder{"data"};
-    std::unique_ptr<frmPreviewImages> window;
     std::shared_ptr<MemoryBrowserWindow> browser;
 
     void SetUp() override {
         // A program folder that cannot be written (it does not exist): the log goes to the data folder.
         state.AppPath = "/opt/tessaly";
-        PreviewServices services{state, host, prompts, app, pump, shell};
-        services.dataFolder = dataFolder.path.string();
-        services.decimalSeparator = ".";
-        window = std::make_unique<frmPreviewImages>(services, PreviewBrowsers{preview, hidden, ad}, view);
-        view.window = window.get();
+        PreviewServices withFolder = services();
+        withFolder.dataFolder = dataFolder.path.string();
+        withFolder.decimalSeparator = ".";
+        makeWindow(withFolder);
         browser = host.addWindow("http://pictures.example/page.html");
         state.CurrentBrowser = browser;
     }

@@ -11,25 +11,14 @@
 namespace tessaly {
 namespace {
 
-class VideoPage : public ::testing::Test {
+class VideoPage : public ::testing::Test, protected test::PreviewLogicParts {
 protected:
-    SharedState state;
-    MemoryBrowserHost host;
-    test::ScriptedPrompts prompts;
-    test::RecordingApp app;
-    test::InstantPump pump;
-    test::RecordingShell shell;
-    MemoryEmbeddedBrowser preview, hidden, ad;
-    test::FakePreviewView view;
-    std::unique_ptr<frmPreviewImages> window;
     std::shared_ptr<MemoryBrowserWindow> page;
 
     void SetUp() override {
         state.AppPath = "/opt/tessaly";
         state.SiteBaseUrl = "http://127.0.0.1:9/Quillet";
-        window = std::make_unique<frmPreviewImages>(PreviewServices{state, host, prompts, app, pump, shell},
-                                                    PreviewBrowsers{preview, hidden, ad}, view);
-        view.window = window.get();
+        makeWindow();
         page = host.addWindow("http://host/page.html");
         state.CurrentBrowser = page;
     }

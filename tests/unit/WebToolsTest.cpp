@@ -17,25 +17,14 @@ const std::string kPdfTail =
     "&title=Save%20web%20pages%20to%20PDF%20from%20your%20Browser%20or%20add%20PDF%20Button%20on%20your%20Web%20Site"
     "&ref=bookmarklet";
 
-class WebTools : public ::testing::Test {
+class WebTools : public ::testing::Test, protected test::PreviewLogicParts {
 protected:
-    SharedState state;
-    MemoryBrowserHost host;
-    test::ScriptedPrompts prompts;
-    test::RecordingApp app;
-    test::InstantPump pump;
-    test::RecordingShell shell;
-    MemoryEmbeddedBrowser preview, hidden, ad;
-    test::FakePreviewView view;
-    std::unique_ptr<frmPreviewImages> window;
     std::optional<std::string> savedRoot;
 
     void SetUp() override {
         if (const char* root = std::getenv(kMakerSiteRootEnv)) savedRoot = root;
         setenv(kMakerSiteRootEnv, "http://site.test", 1);
-        window = std::make_unique<frmPreviewImages>(PreviewServices{state, host, prompts, app, pump, shell},
-                                                    PreviewBrowsers{preview, hidden, ad}, view);
-        view.window = window.get();
+        makeWindow();
     }
     void TearDown() override {
         if (savedRoot)

@@ -8,22 +8,11 @@
 namespace tessaly {
 namespace {
 
-class PreviewWindowLogic : public ::testing::Test {
+class PreviewWindowLogic : public ::testing::Test, protected test::PreviewLogicParts {
 protected:
-    SharedState state;
-    MemoryBrowserHost host;
-    test::ScriptedPrompts prompts;
-    test::RecordingApp app;
-    test::InstantPump pump;
-    test::RecordingShell shell;
-    MemoryEmbeddedBrowser preview, hidden, ad;
-    test::FakePreviewView view;
-    std::unique_ptr<frmPreviewImages> window;
 
     void SetUp() override {
-        window = std::make_unique<frmPreviewImages>(PreviewServices{state, host, prompts, app, pump, shell},
-                                                    PreviewBrowsers{preview, hidden, ad}, view);
-        view.window = window.get();
+        makeWindow();
     }
 };
 
