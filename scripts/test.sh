@@ -9,5 +9,8 @@ build="${TESSALY_BUILD_DIR:-build}"
 export QT_QPA_PLATFORM=xcb
 # Tests that open the maker's site stand it up on loopback; nothing else is ever contacted.
 export TESSALY_SITE_ROOT="http://127.0.0.1:9"
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$build" --output-on-failure --timeout 600 -j"${TESSALY_TEST_JOBS:-2}" "$@"
+# A test that fails is run once more before it counts as failed: under load the X server has
+# been seen to refuse a test program's very first connection.
+xvfb-run -a -s "-screen 0 1280x1024x24 -maxclients 512" \
+  ctest --test-dir "$build" --output-on-failure --timeout 600 --repeat until-pass:2 \
+  -j"${TESSALY_TEST_JOBS:-2}" "$@"
