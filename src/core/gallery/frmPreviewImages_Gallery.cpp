@@ -31,6 +31,17 @@ void frmPreviewImages::RememberGalleryImages(ElementCollection& images) {
     }
 }
 
+bool frmPreviewImages::StoreGallery(const std::string& head, ElementCollection& images) {
+    auto page = BuildGalleryPage(head, images, GalleryDecimalSeparator());
+    if (!page) {
+        m_services.prompts.messageBox(kNoImagesMessage, kProgramTitle, MsgIcon::Exclamation);
+        return false;
+    }
+    m_services.state.PageHtml = std::move(*page);
+    RememberGalleryImages(images);
+    return true;
+}
+
 std::string frmPreviewImages::GalleryHead() {
     return RewriteStylesheetReference(AboutForm().txtBaseHtmlCode(), m_services.state.AppPath);
 }
@@ -49,14 +60,7 @@ bool frmPreviewImages::CreateImagePreview() {
     const auto document = state.CurrentBrowser->Document();
     if (!document) throw Failure("The page of the browser window could not be read.");
     const auto images = document->images();
-    auto page = BuildGalleryPage(head, *images, GalleryDecimalSeparator());
-    if (!page) {
-        m_services.prompts.messageBox(kNoImagesMessage, kProgramTitle, MsgIcon::Exclamation);
-        return false;
-    }
-    state.PageHtml = std::move(*page);
-    RememberGalleryImages(*images);
-    return true;
+    return StoreGallery(head, *images);
 }
 
 bool frmPreviewImages::CreateUrlImagePreview() {
@@ -79,13 +83,7 @@ bool frmPreviewImages::CreateUrlImagePreview() {
         return false;
     }
 
-    auto page = BuildGalleryPage(head, *images, GalleryDecimalSeparator());
-    if (!page) {
-        m_services.prompts.messageBox(kNoImagesMessage, kProgramTitle, MsgIcon::Exclamation);
-        return false;
-    }
-    state.PageHtml = std::move(*page);
-    RememberGalleryImages(*images);
+    if (!StoreGallery(head, *images)) return false;
     AppendGalleryLog(state.PageHtml, state.AppPath, m_services.dataFolder);
     return true;
 }

@@ -134,6 +134,8 @@ private:
     // The gallery head template with its stylesheet reference pointing into the program folder.
     std::string GalleryHead();
     std::string GalleryDecimalSeparator() const;
+    // Builds the gallery of `images` into PageHtml, or says there are no images; true when built.
+    bool StoreGallery(const std::string& head, ElementCollection& images);
     // Keeps the addresses of a finished gallery's images as the slideshow's image list.
     void RememberGalleryImages(ElementCollection& images);
 
