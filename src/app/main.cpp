@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
 #include <iostream>
 #include <memory>
 
@@ -17,6 +18,9 @@
 #include "desktop/QtWaitPump.h"
 #include "desktop/ResourceFolder.h"
 #include "devtools/DevToolsBrowserHost.h"
+#include "shared/MakerSite.h"
+#include "shared/Text.h"
+#include "site/BuiltInSiteServer.h"
 #include "shared/Failure.h"
 #include "sqlite/SqliteConnection.h"
 #include "startup/MduMain.h"
@@ -64,6 +68,39 @@ void reportLink(const SharedState& state) {
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(QByteArray::fromStdString(line));
 }
 
+// The maker's site for this run: the remote site the person named, else the built-in one, served
+// on loopback while the window is open. An empty command line opens the product page in the
+// default browser and the program ends at once, so no server would be left to answer it: the
+// address is then the installed file copy of that page. A command line that is not a launch
+// opens nothing and needs no site.
+std::unique_ptr<BuiltInSiteServer> startSite(const std::string& commandLine, SettingsStore& settings,
+                                             const SharedState& state, const std::unique_ptr<PreviewWindow>& window) {
+    const QString siteFolder = QString::fromStdString(state.AppPath) + "/site";
+    const std::string remoteRoot = ConfiguredRemoteSiteRoot(settings);
+    if (!remoteRoot.empty()) {
+        UseMakerSiteRoot(remoteRoot);
+        return nullptr;
+    }
+    UseMakerSiteRoot(ShippedSiteRoot(siteFolder).toStdString());
+    if (text::trim(commandLine).empty() || !text::endsWith(commandLine, kLaunchMarker)) return nullptr;
+
+    auto facts = [&state, &window] {
+        site::WelcomeFacts f;
+        f.pageUrl = state.PageUrl;
+        f.pageFound = state.CurrentBrowser != nullptr;
+        if (window) f.linkStatus = window->linkStatus().toStdString();
+        return f;
+    };
+    QString error;
+    std::unique_ptr<BuiltInSiteServer> server = BuiltInSiteServer::start(facts, siteFolder, &error);
+    if (!server) {
+        std::cerr << "tessaly: " << error.toStdString() << "\n";
+        return nullptr;
+    }
+    UseMakerSiteRoot(server->root().toStdString());
+    return server;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,6 +138,7 @@ int main(int argc, char** argv) {
     QtAlbumWindowLauncher albumWindows(AlbumWindowServices{state, prompts, shell}, QString::fromStdString(state.AppPath));
 
     std::unique_ptr<PreviewWindow> window;
+    std::unique_ptr<BuiltInSiteServer> siteServer = startSite(commandLine, settings, state, window);
     auto showPreview = [&] {
         // The album database, opened (and made on first use) only when the window opens. When it
         // cannot be opened the program still runs; each album operation then reports why, as it
@@ -118,6 +156,10 @@ int main(int argc, char** argv) {
         services.processes = &processes;
         services.dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
         window = std::make_unique<PreviewWindow>(services);
+        // The site is served while the window is open.
+        QObject::connect(window.get(), &PreviewWindow::closed, window.get(), [&siteServer] {
+            QTimer::singleShot(0, [&siteServer] { siteServer.reset(); });
+        });
         albumWindows.setOwner(window.get());
         window->showAndLoad();
     };

@@ -244,6 +244,8 @@ std::string PreviewWindow::txtHtmlCode() const {
 
 void PreviewWindow::setLinkStatus(const std::string& text) { m_status->setText(QString::fromStdString(text)); }
 
+QString PreviewWindow::linkStatus() const { return m_status->text(); }
+
 bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -263,6 +265,7 @@ void PreviewWindow::closeEvent(QCloseEvent* event) {
         m_logic->runHandler([this] { m_logic->Form_Unload(); });
     }
     event->accept();
+    emit closed();
 }
 
 }  // namespace tessaly

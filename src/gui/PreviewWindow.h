@@ -40,10 +40,17 @@ public:
     void showAbout();
     AboutDialog* aboutDialog() const { return m_aboutDialog; }
 
+    // The status line's text: which browser the window is linked to, or why none.
+    QString linkStatus() const;
+
     void closeView() override;
     void setPageList(const std::vector<std::string>& pages) override;
     void setLinkStatus(const std::string& text) override;
     std::string txtHtmlCode() const override;
+
+signals:
+    // The window was closed, by any way.
+    void closed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

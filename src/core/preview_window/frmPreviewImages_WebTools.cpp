@@ -24,20 +24,20 @@ void openInNewBrowserWindow(BrowserHost& host, const std::string& address) {
 }  // namespace
 
 void frmPreviewImages::cmdCheckDomain_Click() {
-    openInNewBrowserWindow(m_services.host, ToolWrapperPrefix() + kWhoisServiceBase + m_services.state.PageAddress);
+    openInNewBrowserWindow(m_services.host, ToolWrapperPrefix() + WhoisServiceBase() + m_services.state.PageAddress);
 }
 
 void frmPreviewImages::cmdInternetSpeed_Click() {
-    openInNewBrowserWindow(m_services.host, ToolWrapperPrefix() + kSpeedTestServiceAddress);
+    openInNewBrowserWindow(m_services.host, ToolWrapperPrefix() + SpeedTestServiceAddress());
 }
 
 void frmPreviewImages::cmdIpLocation_Click() {
-    openInNewBrowserWindow(m_services.host, ToolWrapperPrefix() + kIpLocationServiceAddress);
+    openInNewBrowserWindow(m_services.host, ToolWrapperPrefix() + IpLocationServiceAddress());
 }
 
 // The request carries the full PageUrl (with its scheme); the empty page key is what stops it.
 void frmPreviewImages::cmdSaveAsPDF_Click() {
-    const std::string request = std::string(kPdfServiceBase) + kPdfRequestPath + m_services.state.PageUrl + kPdfRequestTail;
+    const std::string request = PdfServiceBase() + kPdfRequestPath + m_services.state.PageUrl + kPdfRequestTail;
     if (m_services.state.PageAddress == "") return;
     openInNewBrowserWindow(m_services.host, ToolWrapperPrefix() + request);
 }

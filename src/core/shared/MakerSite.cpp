@@ -1,14 +1,42 @@
 #include "shared/MakerSite.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace tessaly {
+namespace {
 
-std::string MakerSiteRoot() {
-    const char* overridden = std::getenv(kMakerSiteRootEnv);
-    std::string root = overridden && *overridden ? overridden : kDefaultMakerSiteRoot;
+// Set once at start, before any window opens; read on the one user-interface thread.
+std::optional<std::string>& chosenRoot() {
+    static std::optional<std::string> root;
+    return root;
+}
+
+std::string withoutTrailingSlashes(std::string root) {
     while (!root.empty() && root.back() == '/') root.pop_back();
     return root;
+}
+
+std::string environmentOr(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+}  // namespace
+
+std::string MakerSiteRoot() {
+    if (chosenRoot()) return *chosenRoot();
+    return withoutTrailingSlashes(environmentOr(kMakerSiteRootEnv, ""));
+}
+
+void UseMakerSiteRoot(std::string root) { chosenRoot() = withoutTrailingSlashes(std::move(root)); }
+
+std::string ConfiguredRemoteSiteRoot(SettingsStore& settings) {
+    std::string root = environmentOr(kMakerSiteRootEnv, "");
+    if (root.empty())
+        root = settings.getSetting(kSiteRootSettingApplication, kSiteRootSettingSection, kSiteRootSettingKey)
+                   .value_or("");
+    return withoutTrailingSlashes(root);
 }
 
 std::string SiteBase() { return MakerSiteRoot() + "/Quillet"; }
@@ -18,5 +46,15 @@ std::string ProductPageAddress() { return MakerSiteRoot() + "/Tessaly.html"; }
 std::string ToolWrapperPrefix() { return MakerSiteRoot() + "/Quillet/FreeTessaly.php?url="; }
 
 std::string AdvertisementPageAddress() { return MakerSiteRoot() + "/Quillet Winner Small.html"; }
+
+std::string WhoisServiceBase() { return environmentOr(kWhoisServiceEnv, kWhoisServiceBase); }
+
+std::string SpeedTestServiceAddress() { return environmentOr(kSpeedTestServiceEnv, kSpeedTestServiceAddress); }
+
+std::string IpLocationServiceAddress() { return environmentOr(kIpLocationServiceEnv, kIpLocationServiceAddress); }
+
+std::string PdfServiceBase() { return environmentOr(kPdfServiceEnv, kPdfServiceBase); }
+
+std::string PrivatePlayerBase() { return environmentOr(kPrivatePlayerEnv, kPrivatePlayerBase); }
 
 }  // namespace tessaly
