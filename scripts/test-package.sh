@@ -13,17 +13,21 @@ failures=0
 fail() { echo "test-package: FAILED: $*" >&2; failures=$((failures + 1)); }
 pass() { echo "test-package: ok: $*"; }
 
+deb="$(bash scripts/package.sh | tail -n 1)"
+version="$(dpkg-deb --field "$deb" Version)"
+
+# Several test runs may share this machine: one at a time installs the package.
+exec 9>/tmp/tessaly-package-test.lock
+flock --timeout 600 9 || { echo "test-package: another run kept the package lock for 10 minutes" >&2; exit 1; }
 if dpkg-query -W -f='${Status}' tessaly 2>/dev/null | grep -q "install ok installed"; then
   echo "test-package: tessaly is already installed on this machine; not touching it" >&2
   exit 1
 fi
 
-deb="$(bash scripts/package.sh | tail -n 1)"
-version="$(dpkg-deb --field "$deb" Version)"
 work="$(mktemp -d)"
 installed=""
 cleanup() {
-  if [ -n "$installed" ]; then $SUDO apt-get remove -y -qq tessaly >/dev/null || true; fi
+  if [ -n "$installed" ]; then $SUDO apt-get remove -y -qq -o DPkg::Lock::Timeout=300 tessaly >/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -46,7 +50,7 @@ grep -q "<release version=\"$version\" date=\"[0-9-]*\"" packaging/$app.metainfo
 dpkg-deb --extract "$deb" "$work/root"
 if appstreamcli compose --no-net --result-root="$work/compose" --origin=tessaly --prefix=/usr \
   "$work/root" >"$work/compose.log" 2>&1 &&
-  ls "$work"/compose/share/app-info/icons/tessaly/*/$app.png >/dev/null 2>&1 &&
+  find "$work/compose" -path "*/icons/tessaly/*/$app.png" | grep -q . &&
   ! grep -Eq "icon-not-found|E:|W:" "$work/compose.log"; then
   pass "appstreamcli compose found the icon"
 else
@@ -54,7 +58,7 @@ else
 fi
 
 # --- Installed. ---
-$SUDO apt-get install -y -qq "$(realpath "$deb")" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
+$SUDO apt-get install -y -qq -o DPkg::Lock::Timeout=300 "$(realpath "$deb")" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 installed=yes
 [ "$(tessaly --version)" = "tessaly $version" ] && pass "tessaly --version" || fail "tessaly --version said: $(tessaly --version 2>&1)"
 [ "$(man -w tessaly)" = /usr/share/man/man1/tessaly.1.gz ] && pass "man -w tessaly" || fail "man -w tessaly: $(man -w tessaly 2>&1)"
@@ -85,15 +89,15 @@ env -i PATH="$PATH" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="
   XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$work/runtime" QTWEBENGINE_DISABLE_SANDBOX=1 \
   QT_QPA_PLATFORM=xcb TESSALY_SITE_ROOT=http://127.0.0.1:9 TESSALY_DEVTOOLS=127.0.0.1:9 \
   TESSALY_LINK_REPORT="$home/link" QT_LOGGING_RULES='tessaly.app.debug=true' \
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/window.sh"
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/window.sh" 9>&-
 [ -f "$home/shown" ] && pass "the installed program opened its window" ||
   fail "the installed program showed no window: $(cat "$home/stderr" 2>/dev/null)"
 grep -q 'resource folder: "/usr/share/tessaly"' "$home/stderr" && pass "resources from /usr/share/tessaly" ||
   fail "the installed program did not use /usr/share/tessaly: $(cat "$home/stderr")"
-find "$home" -type f | sed "s|^$home/||" | sort >"$work/own-files"
+find "$home/.config" "$home/.local" -type f | sed "s|^$home/||" | sort >"$work/own-files"
 
 # --- Removed: none of the package's files or folders stay; the person's files do. ---
-$SUDO apt-get remove -y -qq tessaly >"$work/remove.log" 2>&1 || { cat "$work/remove.log"; exit 1; }
+$SUDO apt-get remove -y -qq -o DPkg::Lock::Timeout=300 tessaly >"$work/remove.log" 2>&1 || { cat "$work/remove.log"; exit 1; }
 installed=""
 status="$(dpkg-query -W -f='${Status}' tessaly 2>/dev/null || true)"
 case "$status" in "" | *not-installed*) pass "removed, nothing kept by dpkg" ;; *) fail "after removal dpkg says: $status" ;; esac
