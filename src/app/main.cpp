@@ -18,6 +18,7 @@
 #include "desktop/QtWaitPump.h"
 #include "desktop/ResourceFolder.h"
 #include "devtools/DevToolsBrowserHost.h"
+#include "logging/Logging.h"
 #include "shared/MakerSite.h"
 #include "shared/Text.h"
 #include "site/BuiltInSiteServer.h"
@@ -104,6 +105,7 @@ std::unique_ptr<BuiltInSiteServer> startSite(const std::string& commandLine, Set
 }  // namespace
 
 int main(int argc, char** argv) {
+    RouteCoreDiagnostics();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(QString::fromLocal8Bit(argv[i]).toStdString());
     const ProgramArguments arguments = ParseProgramArguments(args);
@@ -126,6 +128,8 @@ int main(int argc, char** argv) {
     state.AppPath = ResourceFolder();
     // "--link-gallery": the page is loaded into the window's own hidden browser.
     const std::string commandLine = ApplyLinkGalleryOption(arguments, state.LaunchMode);
+    qCDebug(lcApp).noquote() << "command line:" << QString::fromStdString(commandLine)
+                             << "launch mode:" << QString::fromStdString(state.LaunchMode);
     QtSettingsStore settings;
     DesktopShellOpener shell;
     QtPrompts prompts;
