@@ -7,6 +7,7 @@
 
 #include "FuzzSupport.h"
 #include "album_store/AlbumStore.h"
+#include "shared/Failure.h"
 #include "shared/Text.h"
 #include "sqlite/SqliteConnection.h"
 

@@ -112,7 +112,9 @@ TEST_F(AlbumStoreTest, IdsAtTheEdgesGiveAFreeIdOrAMessage) {
         SCOPED_TRACE(c.what);
         raw().exec("DELETE FROM FvCategory; DELETE FROM FvPages");
         for (const std::string& fill : {c.albums, c.pages})
-            if (!fill.empty()) ASSERT_EQ(raw().exec(fill), "");
+            if (!fill.empty()) {
+                ASSERT_EQ(raw().exec(fill), "");
+            }
         prompts.shown.clear();
         EXPECT_EQ(store->NextCategoryId(), c.nextAlbum);
         std::int16_t id = -1;
