@@ -3,6 +3,7 @@
 #include "gallery/GalleryPage.h"
 #include "preview_window/frmAbout.h"
 #include "preview_window/frmPreviewImages.h"
+#include "shared/Diagnostics.h"
 #include "shared/Failure.h"
 #include "startup/MduMain.h"
 
@@ -27,6 +28,8 @@ void frmPreviewImages::RememberGalleryImages(ElementCollection& images) {
     try {
         AlbumStore(state, m_services.prompts).ReplaceImageList(addresses);
     } catch (const std::exception& failure) {
+        Diagnose(DiagnosticArea::Albums,
+                 [&] { return std::string("the slideshow's image list was kept: ") + failure.what(); });
         // The gallery stands without it; the slideshow keeps the list it had.
         m_services.prompts.messageBox(kImageListNotSaved + std::string(failure.what()), kProgramTitle,
                                       MsgIcon::Exclamation);
@@ -40,6 +43,10 @@ bool frmPreviewImages::StoreGallery(const std::string& head, ElementCollection& 
         return false;
     }
     m_services.state.PageHtml = std::move(*page);
+    Diagnose(DiagnosticArea::Gallery, [&] {
+        return "gallery of " + std::to_string(images.length()) + " images, " +
+               std::to_string(m_services.state.PageHtml.size()) + " bytes";
+    });
     RememberGalleryImages(images);
     return true;
 }
@@ -86,7 +93,8 @@ bool frmPreviewImages::CreateUrlImagePreview() {
     }
 
     if (!StoreGallery(head, *images)) return false;
-    AppendGalleryLog(state.PageHtml, state.AppPath, m_services.dataFolder);
+    const std::string logPath = AppendGalleryLog(state.PageHtml, state.AppPath, m_services.dataFolder);
+    Diagnose(DiagnosticArea::Gallery, [&] { return "gallery log appended: " + logPath; });
     return true;
 }
 
