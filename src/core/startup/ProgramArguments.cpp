@@ -10,6 +10,8 @@ const std::vector<std::string> kProgramOptions = {
     "list-pages",
     "link-gallery",
     "album-db",
+    "install-browser-link",
+    "uninstall-browser-link",
 };
 
 std::optional<std::string> ProgramArguments::value(const std::string& name) const {
@@ -65,7 +67,14 @@ std::string ProgramUsage() {
            "                         marker may be left out)\n"
            "  --album-db=PATH        keep the album database in the file PATH (default: the\n"
            "                         environment variable TESSALY_ALBUM_DB, else albums.db in\n"
-           "                         the data folder, ~/.local/share/Tessaly)\n";
+           "                         the data folder, ~/.local/share/Tessaly)\n"
+           "  --install-browser-link[=all]\n"
+           "                         let the Tessaly browser extension start this program: write the\n"
+           "                         native messaging host manifests for Chromium, Google Chrome, Brave,\n"
+           "                         Microsoft Edge, Vivaldi and Firefox of this user (with =all also for\n"
+           "                         browsers not set up yet), and end\n"
+           "  --uninstall-browser-link\n"
+           "                         remove those manifests again, and end\n";
 }
 
 }  // namespace tessaly
