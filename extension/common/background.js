@@ -18,8 +18,13 @@ const MENU_IMAGE = 'tessaly-image-gallery';
 
 async function createMenus() {
   await menus.removeAll();
-  menus.create({ id: MENU_PAGE, title: 'Tessaly for this page', contexts: ['page'] });
-  menus.create({ id: MENU_IMAGE, title: 'Image gallery of this page', contexts: ['image'] });
+  // Firefox shows "&" as an access key (the entries read the same); the Chromium family would show it.
+  menus.create({ id: MENU_PAGE, title: isFirefox ? '&Tessaly for this page' : 'Tessaly for this page', contexts: ['page'] });
+  menus.create({
+    id: MENU_IMAGE,
+    title: isFirefox ? 'Image gallery of this &page' : 'Image gallery of this page',
+    contexts: ['image']
+  });
 }
 
 async function browserName() {
@@ -109,15 +114,18 @@ async function oneTab(tabId) {
   }
 }
 
+const NO_SCRIPT = 'Cannot access this page: the browser runs no extension script in it.';
+
 async function runInTab(tabId, func, args) {
   if (api.scripting) {
     const results = await api.scripting.executeScript({ target: { tabId }, func, args });
-    if (!results || !results.length) throw new Error('The page gave no answer.');
+    // Firefox answers its own pages (about:...) with no result at all.
+    if (!results || !results[0] || results[0].result === undefined) throw new Error(NO_SCRIPT);
     return results[0].result;
   }
   const code = '(' + func.toString() + ').apply(null, ' + JSON.stringify(args) + ')';
   const results = await api.tabs.executeScript(tabId, { code });
-  if (!results || !results.length) throw new Error('The page gave no answer.');
+  if (!results || results[0] === undefined) throw new Error(NO_SCRIPT);
   return results[0];
 }
 
@@ -193,9 +201,16 @@ async function blobText(blob) {
 async function savePage(tabId) {
   await oneTab(tabId);
   if (api.pageCapture) {
-    const blob = await api.pageCapture.saveAsMHTML({ tabId });
-    if (!blob) throw new Error('The browser could not capture the page.');
-    return { format: 'mhtml', data: await blobText(blob) };
+    // The capture's file has been seen to go before it was read, now and then: capture again.
+    for (let attempt = 1; ; attempt++) {
+      try {
+        const blob = await api.pageCapture.saveAsMHTML({ tabId });
+        if (!blob) throw new Error('The browser could not capture the page.');
+        return { format: 'mhtml', data: await blobText(blob) };
+      } catch (e) {
+        if (attempt >= 3) throw e;
+      }
+    }
   }
   return { format: 'html', data: await singleFilePage(tabId) };
 }
@@ -300,7 +315,10 @@ async function answer(port, message) {
       reply = { id: message.id, ok: false, error: 'The page is too large to save in one file.' };
     }
   } catch (e) {
-    reply = { id: message.id, ok: false, error: String((e && e.message) || e) };
+    const error = String((e && e.message) || e);
+    // The browser keeps extensions out of its own pages and its add-on store.
+    const refused = /cannot access|cannot be scripted|missing host permission|privileged|not allowed to/i.test(error);
+    reply = { id: message.id, ok: false, error, refused };
   }
   try {
     port.postMessage(reply);

@@ -159,6 +159,11 @@ void ExtensionBrowser::pickContextEntry(int x, int y) {
     pumpFor(200);
     xdotool({"click", "3"});
     pumpFor(1200);
+    if (m_kind == BrowserKind::Firefox) {
+        // The entry's access key.
+        xdotool({"key", "p"});
+        return;
+    }
     // From the end of the menu: the browser's own last entry ("Inspect"), then ours.
     xdotool({"key", "Up"});
     pumpFor(150);

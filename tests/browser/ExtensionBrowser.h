@@ -32,8 +32,9 @@ public:
     // Focuses the browser window and presses the extension's shortcut, Alt+Shift+Y, as a person
     // would.
     void pressShortcut();
-    // Right-clicks the point (x, y) of the page and picks the extension's entry of the menu that
-    // opens, by keyboard: the entries of extensions come last before the browser's own "Inspect".
+    // Right-clicks the point (x, y) of the window and picks the extension's entry of the menu that
+    // opens, by keyboard: in Chromium the entries of extensions come last before the browser's own
+    // "Inspect"; in Firefox the entry has an access key.
     void pickContextEntry(int x, int y);
 
     // Asks the browser to quit (SIGTERM, as the desktop does at logout) and waits for it.

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <csignal>
 #include <sys/socket.h>
@@ -94,6 +95,22 @@ std::string galleryOf(BrowserHost& host, const std::string& pageKey) {
     return out + state.PageHtml;
 }
 
+// The preview window over `host`, shown: its status line's text, and a screenshot of it.
+QString shownStatus(BrowserHost& host, const QString& screenshot) {
+    SharedState state;
+    state.AppPath = TESSALY_RESOURCE_DIR;
+    ScriptedPrompts prompts;
+    RecordingApp app;
+    InstantPump pump;
+    RecordingShell shell;
+    PreviewWindow window(PreviewServices{state, host, prompts, app, pump, shell});
+    window.showAndLoad();
+    pumpFor(800);
+    window.grab().save(screenshotPath(screenshot));
+    auto* status = window.findChild<QLabel*>("linkStatus");
+    return status ? status->text() : QString();
+}
+
 class ExtensionEndToEnd : public ::testing::Test {
 protected:
     void runScenario(BrowserKind kind);
@@ -138,8 +155,9 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
     const QString report = home.filePath("report.txt");
     const QString relayPath = home.filePath("relay.sock");
     ExtensionBrowser browser(kind, home.path());
-    const QStringList tabs = {url("/picture.html"), url("/gallery0.html"), url("/gallery1.html"), url("/gallery5.html"),
-                              chromium ? "chrome://version/" : "about:robots"};
+    // Chromium opens none of its own pages from its command line: chrome://version comes later.
+    QStringList tabs = {url("/picture.html"), url("/gallery0.html"), url("/gallery1.html"), url("/gallery5.html")};
+    if (!chromium) tabs << "about:robots";
     ASSERT_TRUE(browser.start(tabs, {{"TESSALY_LINK_REPORT", report},
                                      {"TESSALY_TEST_RELAY", relayPath},
                                      {"TESSALY_SITE_ROOT", "http://127.0.0.1:9"},
@@ -149,6 +167,11 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
         << "the browser window did not show";
     ASSERT_TRUE(pumpUntil([&] { return !server.requestsTo("/red.png?c").isEmpty() && !other.requestsTo("/red.png").isEmpty() &&
                                        !server.requestsTo("/red.png?big").isEmpty(); }, 60000));
+    if (chromium) {
+        auto link = devtools::DevToolsLink::connect(
+            devtools::parseDevToolsEndpoint(QString::number(browser.devToolsPort()), "test"), 5000);
+        link->call({"Target.createTarget", {{"url", "chrome://version/"}, {"background", true}}, {}}, 5000);
+    }
     pumpFor(1500);  // the extension's background starts with the browser
 
     // The shortcut in the browser window starts Tessaly for the tab in view, linked to it.
@@ -228,6 +251,13 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
     RecordingShell shell;
     extension::ExtensionBrowserHost host(transport, extension::browserLabel(start, !chromium), prompts, shell);
 
+    const QString name = chromium ? "chromium" : "firefox";
+    {
+        SCOPED_TRACE("status line");
+        const QString status = shownStatus(host, "preview-linked-extension-" + name);
+        EXPECT_TRUE(status.startsWith(chromium ? "Linked to Chromium " : "Linked to Firefox ESR ")) << status.toStdString();
+        EXPECT_TRUE(status.endsWith(" through the Tessaly extension.")) << status.toStdString();
+    }
     {
         SCOPED_TRACE("Web Page list");
         const std::vector<std::string> pages = ListBrowserPages(host);
@@ -245,7 +275,9 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
         for (const char* p : {"/gallery0.html", "/gallery1.html", "/gallery5.html"}) {
             const std::string mine = galleryOf(host, key(p));
             EXPECT_EQ(mine, galleryOf(devToolsHost, key(p))) << p;
-            if (std::string(p) == "/gallery5.html") EXPECT_NE(mine.find(otherOrigin.toStdString() + "/red.png"), std::string::npos);
+            if (std::string(p) == "/gallery5.html") {
+                EXPECT_NE(mine.find(otherOrigin.toStdString() + "/red.png"), std::string::npos);
+            }
         }
         auto five = windowShowing(host, key("/gallery5.html"));
         ASSERT_TRUE(five);
@@ -323,6 +355,7 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
         EXPECT_TRUE(pumpUntil([&] { transport.handlePending(); return !transport.isOpen(); }, 10000));
         EXPECT_EQ(host.createShellWindows()->Count(), 0);
         EXPECT_EQ(host.describeLink().rfind("Not linked to a browser: ", 0), 0u) << host.describeLink();
+        EXPECT_TRUE(shownStatus(host, "preview-extension-browser-gone-" + name).startsWith("Not linked to a browser: "));
         EXPECT_TRUE(pumpUntil([&] { return !readReport(report + ".closed").isEmpty(); }, 10000));
         EXPECT_TRUE(readReport(report + ".closed").startsWith("Not linked to a browser: "))
             << readReport(report + ".closed").toStdString();

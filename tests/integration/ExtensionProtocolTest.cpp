@@ -184,6 +184,14 @@ TEST_F(PipeLink, TheStartRequestThenRepliesRoutedByNumber) {
         EXPECT_EQ(f.number(), kRefused);
         EXPECT_EQ(f.description(), "Cannot access a chrome:// URL");
     }
+    // The browser keeping the extension out of a page is a case of its own.
+    answerNextWith({{"ok", false}, {"error", "Missing host permission for the tab"}, {"refused", true}}, 20);
+    try {
+        transport->call("read", {{"tabId", 9}}, 3000);
+        FAIL();
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.number(), kPageRefused);
+    }
     EXPECT_TRUE(transport->isOpen());
 }
 

@@ -53,8 +53,10 @@ public:
         }
     }
 
-    // A request about one tab's page, its failures worded for a person.
-    QJsonValue callTab(const TabInfo& before, const QString& op, QJsonObject params, int timeoutMs = 0) {
+    // A request about one tab's page, its failures worded for a person; `doing` says what it
+    // was for ("read", "save").
+    QJsonValue callTab(const TabInfo& before, const QString& op, const std::string& doing, QJsonObject params,
+                       int timeoutMs = 0) {
         params.insert("tabId", before.id);
         try {
             return call(op, params, timeoutMs);
@@ -72,8 +74,10 @@ public:
                               std::to_string((timeoutMs > 0 ? timeoutMs : m_options.callTimeoutMs) / 1000) +
                               " seconds. It may be showing a message box (such as an alert); close it and try again.");
             }
-            throw Failure("The browser does not let Tessaly read the page \"" + tabName(before) + "\" (" +
-                          f.description() + "). Pages of the browser itself and of its add-on store cannot be read.");
+            if (f.number() == kPageRefused)
+                throw Failure("The browser does not let Tessaly " + doing + " the page \"" + tabName(before) + "\" (" +
+                              f.description() + "). Pages of the browser itself and of its add-on store cannot be read.");
+            throw Failure("The browser could not " + doing + " the page \"" + tabName(before) + "\": " + f.description());
         }
     }
 
@@ -104,7 +108,7 @@ private:
         auto link = m_link;
         auto tab = m_tab;
         return std::make_shared<SnapshotCollection>([link, tab, kind, tag] {
-            return parseElementList(link->callTab(tab, "read", {{"kind", kind}, {"tag", tag}}));
+            return parseElementList(link->callTab(tab, "read", "read", {{"kind", kind}, {"tag", tag}}));
         });
     }
 
@@ -137,7 +141,7 @@ public:
                                                  saveName(t.title, firefox ? ".html" : ".mhtml").toStdString(),
                                                  firefox ? kHtmlFilter : kMhtmlFilter);
         if (!path || path->empty()) return;
-        const QJsonObject saved = m_link->callTab(t, "savePage", {}, m_link->options().saveTimeoutMs).toObject();
+        const QJsonObject saved = m_link->callTab(t, "savePage", "save", {}, m_link->options().saveTimeoutMs).toObject();
         if (!saved.value("data").isString()) throw Failure("The browser gave no copy of the page to save.");
         QSaveFile file(QString::fromStdString(*path));
         if (!file.open(QIODevice::WriteOnly) || file.write(saved.value("data").toString().toUtf8()) < 0 || !file.commit())

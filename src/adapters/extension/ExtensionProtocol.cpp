@@ -73,6 +73,7 @@ Reply parseReply(const QByteArray& payload) {
     r.ok = o.value("ok").toBool();
     r.result = o.value("result");
     r.error = o.value("error").toString();
+    r.refused = o.value("refused").toBool();
     if (!r.ok && r.error.isEmpty()) r.error = "the browser extension gave no reason";
     return r;
 }

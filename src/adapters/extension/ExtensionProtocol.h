@@ -17,7 +17,8 @@
 //   extension -> Tessaly, first:  {"type":"start","commandLine":"ADDRESS IV","action":"window"|"gallery",
 //                                  "tabId":N,"browser":"Firefox","version":"128.0"}
 //   Tessaly -> extension:         {"id":N,"op":"windows"|"tab"|"read"|"newWindow"|"navigate"|"savePage",...}
-//   extension -> Tessaly:         {"id":N,"ok":true,"result":...} or {"id":N,"ok":false,"error":"..."}
+//   extension -> Tessaly:         {"id":N,"ok":true,"result":...} or
+//                                 {"id":N,"ok":false,"error":"...","refused":true|false}
 
 namespace tessaly::extension {
 
@@ -62,6 +63,7 @@ struct Reply {
     bool ok = false;
     QJsonValue result;
     QString error;
+    bool refused = false;  // the browser keeps the extension out of the page
 };
 // Throws Failure when the payload is not JSON or not a reply (no numeric id).
 Reply parseReply(const QByteArray& payload);

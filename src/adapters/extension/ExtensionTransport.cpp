@@ -104,7 +104,7 @@ void ExtensionTransport::handleFrame(const QByteArray& payload) {
         return;
     }
     it->second->reply = std::move(reply);
-    it->second->failureNumber = it->second->reply.ok ? 0 : kRefused;
+    it->second->failureNumber = it->second->reply.ok ? 0 : (it->second->reply.refused ? kPageRefused : kRefused);
     it->second->done = true;
     m_pending.erase(it);
 }

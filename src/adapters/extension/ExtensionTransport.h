@@ -25,6 +25,7 @@ constexpr long kTimedOut = 1;
 constexpr long kConnectionLost = 2;
 constexpr long kRefused = 3;     // the extension answered with an error
 constexpr long kBadMessage = 4;  // the extension sent something Tessaly cannot read
+constexpr long kPageRefused = 5; // the browser keeps the extension out of the page
 
 class ExtensionTransport : public QObject {
 public:
@@ -41,8 +42,8 @@ public:
     QString closeReason() const { return m_closeReason; }
 
     // Sends one request and waits at most `timeoutMs` for its reply; returns the reply's result.
-    // Throws Failure with kRefused (the extension's own message), kTimedOut, kConnectionLost or
-    // kBadMessage.
+    // Throws Failure with kRefused (the extension's own message), kPageRefused, kTimedOut,
+    // kConnectionLost or kBadMessage.
     QJsonValue call(const QString& op, const QJsonObject& params, int timeoutMs);
 
     // Handles what has already arrived, without waiting.
