@@ -27,6 +27,7 @@
 #include "extension/BrowserLink.h"
 #include "extension/ExtensionBrowserHost.h"
 #include "extension/ExtensionTransport.h"
+#include "logging/Logging.h"
 #include "shared/Failure.h"
 #include "sqlite/SqliteConnection.h"
 #include "startup/MduMain.h"
@@ -194,6 +195,8 @@ int runForExtension(int argc, char** argv, const ProgramArguments& arguments, co
         std::cerr << "tessaly: " << failure.description() << '\n';
         return 1;
     }
+    qCDebug(lcApp).noquote() << "started by" << extension::browserLabel(start, esr) << "for"
+                             << start.commandLine << "action:" << start.action;
     SharedState state;
     state.AppPath = ResourceFolder();
     DesktopShellOpener shell;
@@ -229,6 +232,7 @@ int runForExtension(int argc, char** argv, const ProgramArguments& arguments, co
 }  // namespace
 
 int main(int argc, char** argv) {
+    RouteCoreDiagnostics();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(QString::fromLocal8Bit(argv[i]).toStdString());
     if (const auto launch = extension::detectNativeLaunch(args)) return runForExtension(argc, argv, {}, *launch);
@@ -254,6 +258,8 @@ int main(int argc, char** argv) {
     state.AppPath = ResourceFolder();
     // "--link-gallery": the page is loaded into the window's own hidden browser.
     const std::string commandLine = ApplyLinkGalleryOption(arguments, state.LaunchMode);
+    qCDebug(lcApp).noquote() << "command line:" << QString::fromStdString(commandLine)
+                             << "launch mode:" << QString::fromStdString(state.LaunchMode);
     QtSettingsStore settings;
     DesktopShellOpener shell;
     QtPrompts prompts;

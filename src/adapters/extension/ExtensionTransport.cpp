@@ -4,9 +4,9 @@
 #include <QTimer>
 #include <cerrno>
 #include <fcntl.h>
-#include <iostream>
 #include <unistd.h>
 
+#include "logging/Logging.h"
 #include "shared/Failure.h"
 
 namespace tessaly::extension {
@@ -100,7 +100,7 @@ void ExtensionTransport::handleFrame(const QByteArray& payload) {
     const auto it = m_pending.find(reply.id);
     if (it == m_pending.end()) {
         // The reply to a request that timed out, or a number Tessaly never used: nobody waits.
-        std::cerr << "tessaly: the browser extension answered request " << reply.id << ", which nobody waits for\n";
+        qCInfo(lcExtension) << "the browser extension answered request" << reply.id << ", which nobody waits for";
         return;
     }
     it->second->reply = std::move(reply);

@@ -3,6 +3,7 @@
 #include "gallery/GalleryPage.h"
 #include "preview_window/frmAbout.h"
 #include "preview_window/frmPreviewImages.h"
+#include "shared/Diagnostics.h"
 #include "shared/Failure.h"
 #include "startup/MduMain.h"
 
@@ -25,7 +26,8 @@ void frmPreviewImages::RememberGalleryImages(ElementCollection& images) {
     for (std::int32_t i = 0; i < count; ++i) addresses.push_back(images.item(i)->src());
     try {
         AlbumStore(state, m_services.prompts).ReplaceImageList(addresses);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        Diagnose(DiagnosticArea::Albums, [&] { return std::string("the slideshow's image list was kept: ") + e.what(); });
         // The gallery stands without it: the slideshow then finds the list it had (or none) and
         // says so itself, and an album database that could not be opened has been reported.
     }
@@ -38,6 +40,10 @@ bool frmPreviewImages::StoreGallery(const std::string& head, ElementCollection& 
         return false;
     }
     m_services.state.PageHtml = std::move(*page);
+    Diagnose(DiagnosticArea::Gallery, [&] {
+        return "gallery of " + std::to_string(images.length()) + " images, " +
+               std::to_string(m_services.state.PageHtml.size()) + " bytes";
+    });
     RememberGalleryImages(images);
     return true;
 }
@@ -84,7 +90,8 @@ bool frmPreviewImages::CreateUrlImagePreview() {
     }
 
     if (!StoreGallery(head, *images)) return false;
-    AppendGalleryLog(state.PageHtml, state.AppPath, m_services.dataFolder);
+    const std::string logPath = AppendGalleryLog(state.PageHtml, state.AppPath, m_services.dataFolder);
+    Diagnose(DiagnosticArea::Gallery, [&] { return "gallery log appended: " + logPath; });
     return true;
 }
 
