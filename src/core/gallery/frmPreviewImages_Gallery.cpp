@@ -14,6 +14,7 @@ namespace tessaly {
 namespace {
 
 constexpr const char* kPageContentTimeout = "The page showed no content in time, so the gallery was not built.";
+constexpr const char* kImageListNotSaved = "The gallery's images could not be saved as the slideshow's image list: ";
 
 }  // namespace
 
@@ -26,10 +27,12 @@ void frmPreviewImages::RememberGalleryImages(ElementCollection& images) {
     for (std::int32_t i = 0; i < count; ++i) addresses.push_back(images.item(i)->src());
     try {
         AlbumStore(state, m_services.prompts).ReplaceImageList(addresses);
-    } catch (const std::exception& e) {
-        Diagnose(DiagnosticArea::Albums, [&] { return std::string("the slideshow's image list was kept: ") + e.what(); });
-        // The gallery stands without it: the slideshow then finds the list it had (or none) and
-        // says so itself, and an album database that could not be opened has been reported.
+    } catch (const std::exception& failure) {
+        Diagnose(DiagnosticArea::Albums,
+                 [&] { return std::string("the slideshow's image list was kept: ") + failure.what(); });
+        // The gallery stands without it; the slideshow keeps the list it had.
+        m_services.prompts.messageBox(kImageListNotSaved + std::string(failure.what()), kProgramTitle,
+                                      MsgIcon::Exclamation);
     }
 }
 
