@@ -84,6 +84,16 @@ ExtensionBrowser::~ExtensionBrowser() {
 }
 
 bool ExtensionBrowser::start(const QStringList& urls, const QMap<QString, QString>& env) {
+    // A browser has been seen to end by itself right after its start on a loaded machine: it gets
+    // one more try.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (startOnce(urls, env)) return true;
+        if (m_process.state() != QProcess::NotRunning) return false;  // running, but no window
+    }
+    return false;
+}
+
+bool ExtensionBrowser::startOnce(const QStringList& urls, const QMap<QString, QString>& env) {
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert("HOME", m_home);
     e.remove("XDG_CONFIG_HOME");

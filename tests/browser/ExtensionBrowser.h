@@ -41,6 +41,7 @@ public:
     void quit();
 
 private:
+    bool startOnce(const QStringList& urls, const QMap<QString, QString>& env);
     QString windowId() const;
 
     BrowserKind m_kind;
