@@ -76,6 +76,10 @@ int main(int argc, char** argv) {
         std::cout << ProgramUsage();
         return 0;
     }
+    if (arguments.has("version")) {
+        std::cout << "tessaly " << TESSALY_VERSION << '\n';
+        return 0;
+    }
     if (arguments.has("list-pages")) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName("Tessaly");
