@@ -242,6 +242,10 @@ int main(int argc, char** argv) {
         std::cout << ProgramUsage();
         return 0;
     }
+    if (arguments.has("version")) {
+        std::cout << "tessaly " << TESSALY_VERSION << '\n';
+        return 0;
+    }
     if (arguments.has("install-browser-link") || arguments.has("uninstall-browser-link"))
         return installBrowserLink(arguments);
     if (arguments.has("list-pages")) {

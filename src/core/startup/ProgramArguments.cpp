@@ -6,6 +6,7 @@ namespace tessaly {
 
 const std::vector<std::string> kProgramOptions = {
     "help",
+    "version",
     "devtools",
     "list-pages",
     "link-gallery",
@@ -57,6 +58,7 @@ std::string ProgramUsage() {
            "\n"
            "Options:\n"
            "  --help                 print this text and end\n"
+           "  --version              print the program's version and end\n"
            "  --devtools=ENDPOINT    the debugging endpoint of your browser: HOST:PORT on this computer\n"
            "                         (default 127.0.0.1:9222) or the path of its DevToolsActivePort file;\n"
            "                         also read from TESSALY_DEVTOOLS\n"
