@@ -244,8 +244,8 @@ std::shared_ptr<BrowserApplication> ExtensionBrowserHost::createBrowserApplicati
 std::string ExtensionBrowserHost::describeLink() {
     m_transport.handlePending();
     if (m_transport.isOpen()) return "Linked to " + m_browser.toStdString() + " through the Tessaly extension.";
-    return "Not linked to a browser: " + m_browser.toStdString() + " has closed its link (" +
-           m_transport.closeReason().toStdString() + "). Start Tessaly again from the browser's Tessaly button.";
+    // One short line: why it closed is in the messages of the requests it fails.
+    return "Not linked to a browser: the link to " + m_browser.toStdString() + " has closed.";
 }
 
 }  // namespace tessaly::extension
