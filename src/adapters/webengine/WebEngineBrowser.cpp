@@ -141,17 +141,18 @@ std::shared_ptr<HtmlDocument> WebEngineBrowser::Document() {
 
 void WebEngineBrowser::showWrittenPage(const std::string& html) {
     if (!m_page) throw Failure("The browser control is no longer there.");
-    const QString text = QString::fromStdString(html);
     const QUrl base = QUrl::fromLocalFile(QDir(m_baseFolder).absolutePath() + "/");
     m_loading = true;
-    if (text.toUtf8().size() < kInlinePageLimit) {
-        m_page->setHtml(text, base);
+    // The text is UTF-8 already: its size is its length, and a large page goes to the file as it
+    // is, without a wide copy of a page of many megabytes.
+    if (static_cast<qsizetype>(html.size()) < kInlinePageLimit) {
+        m_page->setHtml(QString::fromStdString(html), base);
         return;
     }
     m_pageFolder = std::make_unique<QTemporaryDir>();
     const QString path = m_pageFolder->filePath("page.html");
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+    if (!file.open(QIODevice::WriteOnly) || file.write(html.data(), static_cast<qint64>(html.size())) < 0)
         throw Failure("The page could not be written to " + path.toStdString() + ".");
     file.close();
     m_page->load(QUrl::fromLocalFile(path));
