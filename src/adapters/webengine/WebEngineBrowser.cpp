@@ -13,6 +13,7 @@
 #include "browser_host/DocumentScripts.h"
 #include "browser_host/SnapshotCollection.h"
 #include "shared/Failure.h"
+#include "logging/Logging.h"
 #include "webengine/PageScript.h"
 
 namespace tessaly {
@@ -21,6 +22,9 @@ namespace {
 // setHtml carries the page in a data: address, which fails silently from about 2 MB on; larger
 // pages go through a file.
 constexpr qsizetype kInlinePageLimit = 1500 * 1024;
+
+// The embedded browser's name in log messages: its view's object name (wbPreviewImages, ...).
+QString pageName(const QWebEnginePage* page) { return page && page->parent() ? page->parent()->objectName() : QString(); }
 
 int px(float twips) { return static_cast<int>(std::lround(twips / 15.0f)); }
 
@@ -85,7 +89,10 @@ WebEngineBrowser::WebEngineBrowser(QWebEnginePage* page, Placer placer, QString 
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     connect(page, &QWebEnginePage::loadStarted, this, [this] { m_loading = true; });
-    connect(page, &QWebEnginePage::loadFinished, this, [this](bool) { m_loading = false; });
+    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        m_loading = false;
+        qCDebug(lcWebEngine) << pageName(m_page) << (ok ? "loaded" : "failed to load") << m_page->url().toString();
+    });
 }
 
 WebEngineBrowser::~WebEngineBrowser() = default;
@@ -123,7 +130,9 @@ void WebEngineBrowser::Navigate(const std::string& address) {
     if (!m_page) throw Failure("The browser control is no longer there.");
     // Loading starts a few milliseconds after load(); the control counts as busy from now on.
     m_loading = true;
-    m_page->load(addressToUrl(address));
+    const QUrl url = addressToUrl(address);
+    qCDebug(lcWebEngine) << pageName(m_page) << "navigates to" << url.toString();
+    m_page->load(url);
 }
 
 bool WebEngineBrowser::Busy() { return m_loading; }
@@ -143,16 +152,23 @@ void WebEngineBrowser::showWrittenPage(const std::string& html) {
     if (!m_page) throw Failure("The browser control is no longer there.");
     const QUrl base = QUrl::fromLocalFile(QDir(m_baseFolder).absolutePath() + "/");
     m_loading = true;
-    // The text is UTF-8 already: its size is its length, and a large page goes to the file as it
-    // is, without a wide copy of a page of many megabytes.
-    if (static_cast<qsizetype>(html.size()) < kInlinePageLimit) {
-        m_page->setHtml(QString::fromStdString(html), base);
+    // Pages are UTF-8, whatever they declare themselves: the browser is told so, and a stray byte
+    // becomes U+FFFD on the way. Text that is UTF-8 already (every page the program builds) goes
+    // as it is, without a wide copy of a page of many megabytes.
+    const QByteArrayView bytes(html.data(), static_cast<qsizetype>(html.size()));
+    const bool valid = bytes.isValidUtf8();
+    const QByteArray mended = valid ? QByteArray() : QString::fromUtf8(bytes).toUtf8();
+    const QByteArrayView utf8 = valid ? bytes : QByteArrayView(mended);
+    if (utf8.size() < kInlinePageLimit) {
+        m_page->setContent(utf8.toByteArray(), QStringLiteral("text/html;charset=UTF-8"), base);
         return;
     }
     m_pageFolder = std::make_unique<QTemporaryDir>();
     const QString path = m_pageFolder->filePath("page.html");
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(html.data(), static_cast<qint64>(html.size())) < 0)
+    // A file carries no type: its byte order mark tells the browser the encoding.
+    if (!file.open(QIODevice::WriteOnly) || file.write("\xEF\xBB\xBF") != 3 ||
+        file.write(utf8.data(), utf8.size()) != utf8.size())
         throw Failure("The page could not be written to " + path.toStdString() + ".");
     file.close();
     m_page->load(QUrl::fromLocalFile(path));

@@ -3,6 +3,7 @@
 #include "gallery/GalleryPage.h"
 #include "preview_window/frmAbout.h"
 #include "preview_window/frmPreviewImages.h"
+#include "shared/Diagnostics.h"
 #include "shared/Failure.h"
 #include "startup/MduMain.h"
 
@@ -13,6 +14,7 @@ namespace tessaly {
 namespace {
 
 constexpr const char* kPageContentTimeout = "The page showed no content in time, so the gallery was not built.";
+constexpr const char* kImageListNotSaved = "The gallery's images could not be saved as the slideshow's image list: ";
 
 }  // namespace
 
@@ -25,9 +27,12 @@ void frmPreviewImages::RememberGalleryImages(ElementCollection& images) {
     for (std::int32_t i = 0; i < count; ++i) addresses.push_back(images.item(i)->src());
     try {
         AlbumStore(state, m_services.prompts).ReplaceImageList(addresses);
-    } catch (const std::exception&) {
-        // The gallery stands without it: the slideshow then finds the list it had (or none) and
-        // says so itself, and an album database that could not be opened has been reported.
+    } catch (const std::exception& failure) {
+        Diagnose(DiagnosticArea::Albums,
+                 [&] { return std::string("the slideshow's image list was kept: ") + failure.what(); });
+        // The gallery stands without it; the slideshow keeps the list it had.
+        m_services.prompts.messageBox(kImageListNotSaved + std::string(failure.what()), kProgramTitle,
+                                      MsgIcon::Exclamation);
     }
 }
 
@@ -43,6 +48,10 @@ bool frmPreviewImages::StoreGallery(const std::string& head, ElementCollection& 
     }
     m_services.state.PageHtml.swap(m_galleryText);
     m_galleryText.clear();
+    Diagnose(DiagnosticArea::Gallery, [&] {
+        return "gallery of " + std::to_string(read->length()) + " images, " +
+               std::to_string(m_services.state.PageHtml.size()) + " bytes";
+    });
     RememberGalleryImages(*read);
     return true;
 }
@@ -89,7 +98,8 @@ bool frmPreviewImages::CreateUrlImagePreview() {
     }
 
     if (!StoreGallery(head, *images)) return false;
-    AppendGalleryLog(state.PageHtml, state.AppPath, m_services.dataFolder);
+    const std::string logPath = AppendGalleryLog(state.PageHtml, state.AppPath, m_services.dataFolder);
+    Diagnose(DiagnosticArea::Gallery, [&] { return "gallery log appended: " + logPath; });
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "page_generators/SlideShowPage.h"
 #include "page_generators/VideoPage.h"
 #include "preview_window/frmPreviewImages.h"
+#include "shared/Diagnostics.h"
 #include "shared/Failure.h"
 #include "shared/MakerSite.h"
 #include "shared/Text.h"
@@ -60,6 +61,7 @@ bool frmPreviewImages::BuildSlideShow() {
         return false;
     }
     state.PageHtml = head + slides + SlideShowToolbar(state.AppPath) + m_view.txtHtmlCode() + SlideShowEnd();
+    Diagnose(DiagnosticArea::Pages, [&] { return "slideshow of " + std::to_string(row) + " images"; });
     WritePreviewDocument();
     return true;
 }
@@ -98,6 +100,7 @@ bool frmPreviewImages::BuildVideoPage() {
 
     state.PageHtml = PostFormPage({}, state.SiteBaseUrl, kVideosPagePath, {{"websites", videos}, {"webTitles", {}}},
                                   state.AppPath);
+    Diagnose(DiagnosticArea::Pages, [&] { return "video page of " + std::to_string(count) + " players: " + videos; });
     return true;
 }
 
@@ -122,6 +125,7 @@ bool frmPreviewImages::BuildAlbumPage(std::int16_t albumId, const std::string& a
     state.AlbumRecordset.reset();
 
     state.PageHtml = PostFormPage(albumName, state.SiteBaseUrl, kImagesPagePath, {{"websites", pages}}, state.AppPath);
+    Diagnose(DiagnosticArea::Pages, [&] { return "album page of album " + std::to_string(albumId) + ": " + pages; });
     // The window goes on handling its events meanwhile.
     m_services.pump.sleepAndPump(kAlbumPageDelay);
     WritePreviewDocument();
