@@ -270,8 +270,7 @@ TEST_F(PipeLink, ABrowserThatQuitsMidMessageEndsTheWaitWithAClearMessage) {
     test::RecordingShell shell;
     ExtensionBrowserHost host(*transport, "Chromium 156", prompts, shell);
     EXPECT_EQ(host.createShellWindows()->Count(), 0);
-    EXPECT_EQ(host.describeLink().rfind("Not linked to a browser: Chromium 156 has closed its link", 0), 0u)
-        << host.describeLink();
+    EXPECT_EQ(host.describeLink(), "Not linked to a browser: the link to Chromium 156 has closed.");
 }
 
 TEST_F(PipeLink, NoStartRequestOrABrowserGoneBeforeItFailsTheStart) {

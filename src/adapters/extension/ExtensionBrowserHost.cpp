@@ -127,10 +127,12 @@ public:
     }
     std::string LocationURL() override { return current().url.toStdString(); }
     std::string LocationName() override { return current().title.toStdString(); }
+    // The tab as last asked for (when the window was taken from the collection, or since): no
+    // round trip of its own. Each read of a collection goes to the tab as it is then, and fails
+    // when it has closed.
     std::shared_ptr<HtmlDocument> Document() override {
-        const TabInfo t = current();
-        if (!isWebPageTab(t)) throw Failure("This window of the browser shows no web page.");
-        return std::make_shared<ExtensionDocument>(m_link, t);
+        if (!isWebPageTab(m_tab)) throw Failure("This window of the browser shows no web page.");
+        return std::make_shared<ExtensionDocument>(m_link, m_tab);
     }
 
     void ExecWB(int command, int option) override {
@@ -242,8 +244,8 @@ std::shared_ptr<BrowserApplication> ExtensionBrowserHost::createBrowserApplicati
 std::string ExtensionBrowserHost::describeLink() {
     m_transport.handlePending();
     if (m_transport.isOpen()) return "Linked to " + m_browser.toStdString() + " through the Tessaly extension.";
-    return "Not linked to a browser: " + m_browser.toStdString() + " has closed its link (" +
-           m_transport.closeReason().toStdString() + "). Start Tessaly again from the browser's Tessaly button.";
+    // One short line: why it closed is in the messages of the requests it fails.
+    return "Not linked to a browser: the link to " + m_browser.toStdString() + " has closed.";
 }
 
 }  // namespace tessaly::extension
