@@ -1,12 +1,26 @@
-// How much the browser host adds to the browser's own round trips, as ratios:
-//  - reading the images of a 1,000-image page (src, fileSize, height, width of each) against one
-//    Runtime.evaluate round trip that returns the same data (target: at most 1.5x);
-//  - FindBrowserWindow over 50 open tabs against one /json/list request (target: at most 2x).
+// How much the browser host adds to the browser's own round trips, as ratios. Each floor is what
+// an independent, minimal client (a bare QWebSocket or QNetworkAccessManager written here, none
+// of the program's transport) needs to get the same data from the same browser, so it is the least
+// any host can take:
+//  - first read of a 1,000-image page's images (src, fileSize, height, width of each), as a
+//    gallery reads them (one snapshot), in a tab that has just loaded and was never read before,
+//    against one Runtime.evaluate of the same script over a bare WebSocket to that tab (goal: at
+//    most 1.5x). Every pair opens a new tab on a new address, so the host has nothing cached;
+//  - a later read of the same page against the same evaluate (goal: at most 1.5x);
+//  - FindBrowserWindow over 50 open tabs against one /json/list request (goal: at most 2x).
+// The two sides of each ratio are timed in pairs, one right after the other, the order swapped
+// every pair; the median of the per-pair ratios is printed with its smallest and largest.
 // Runs a headless Chromium and a loopback server of its own.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QUrl>
+#include <QWebSocket>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -16,12 +30,10 @@
 #include "LoopbackHttpServer.h"
 #include "browser_host/DocumentScripts.h"
 #include "devtools/DevToolsBrowserHost.h"
-#include "devtools/DevToolsLink.h"
-#include "devtools/DevToolsTransport.h"
+#include "devtools/DevToolsEndpoint.h"
 #include "startup/NormalizeAddress.h"
 
 using namespace tessaly;
-using namespace tessaly::devtools;
 
 namespace {
 
@@ -39,10 +51,14 @@ public:
     bool open(const std::string&) override { return false; }
 };
 
-void pumpUntil(const std::function<bool()>& done, int ms) {
+bool pumpUntil(const std::function<bool()>& done, int ms) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
 }
 
 double elapsedMs(const std::function<void()>& f) {
@@ -52,29 +68,79 @@ double elapsedMs(const std::function<void()>& f) {
     return t.nsecsElapsed() / 1e6;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+// The independent client: plain HTTP GETs and one WebSocket per tab, nothing else.
+QByteArray httpGet(QNetworkAccessManager& net, const QUrl& url) {
+    QNetworkReply* reply = net.get(QNetworkRequest(url));
+    pumpUntil([&] { return reply->isFinished(); }, 10000);
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    return body;
 }
 
-// Runs `ours` and `baseline` alternately `runs` times (after a warm-up of each) and prints their
-// median times and the median of the per-pair ratios. Pairs taken close together keep the
-// ratio steady on a machine whose load changes from second to second.
-void compare(const char* what, const std::function<void()>& ours, const char* baselineName,
-             const std::function<void()>& baseline, int runs, double target,
-             const std::function<void()>& prepare = [] {}) {
-    ours();
-    baseline();
-    std::vector<double> a, b, ratios;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        a.push_back(elapsedMs(ours));
-        b.push_back(elapsedMs(baseline));
-        ratios.push_back(a.back() / b.back());
+QByteArray httpPut(QNetworkAccessManager& net, const QUrl& url) {
+    QNetworkReply* reply = net.put(QNetworkRequest(url), QByteArray());
+    pumpUntil([&] { return reply->isFinished(); }, 10000);
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    return body;
+}
+
+class TabSocket {
+public:
+    explicit TabSocket(const QString& url) {
+        QObject::connect(&m_socket, &QWebSocket::textMessageReceived, [this](const QString& m) { m_last = m; });
+        m_socket.open(QUrl(url));
+        pumpUntil([&] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 10000);
     }
-    const double ratio = median(ratios);
-    std::printf("%-32s %7.2f ms | %-34s %7.2f ms | ratio %5.2f (target <= %.1f) %s\n", what, median(a), baselineName,
-                median(b), ratio, target, ratio <= target ? "ok" : "OVER");
+    // Sends one command and waits for its reply; returns the reply text.
+    QString call(const QString& method, const QJsonObject& params) {
+        const int id = ++m_id;
+        m_last.clear();
+        m_socket.sendTextMessage(
+            QJsonDocument(QJsonObject{{"id", id}, {"method", method}, {"params", params}}).toJson(QJsonDocument::Compact));
+        const QString idText = "\"id\":" + QString::number(id) + ",";
+        const QString idEnd = "\"id\":" + QString::number(id) + "}";
+        pumpUntil([&] { return m_last.contains(idText) || m_last.contains(idEnd); }, 10000);
+        return m_last;
+    }
+
+private:
+    QWebSocket m_socket;
+    QString m_last;
+    int m_id = 0;
+};
+
+struct Summary {
+    double median, min, max;
+};
+Summary summarize(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v.front(), v.back()};
+}
+
+void compare(const char* what, const char* floorName, int pairs, double goal, const std::function<double()>& ours,
+             const std::function<double()>& floor, const std::function<void()>& prepare = [] {}) {
+    std::vector<double> a, b, ratios;
+    for (int pair = 0; pair < pairs; ++pair) {
+        prepare();
+        double x = 0, y = 0;
+        if (pair % 2 == 0) {
+            x = ours();
+            y = floor();
+        } else {
+            y = floor();
+            x = ours();
+        }
+        a.push_back(x);
+        b.push_back(y);
+        ratios.push_back(x / y);
+    }
+    const Summary r = summarize(ratios);
+    std::printf("%-40s median %8.2f ms | %-36s median %8.2f ms\n", what, summarize(a).median, floorName,
+                summarize(b).median);
+    std::printf("  ratio, %d pairs: median %.2f (min %.2f, max %.2f), goal <= %.1f  %s\n", pairs, r.median, r.min,
+                r.max, goal, r.median <= goal ? "ok" : "OVER");
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -83,7 +149,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     test::LoopbackHttpServer server;
     server.setHandler([](const test::LoopbackHttpServer::Request& r, test::LoopbackHttpServer::Reply& reply) {
-        if (r.path == "/many.html") {
+        if (r.path.startsWith("/many")) {
             reply.body = "<title>many</title><body onload=\"document.title='many loaded'\">";
             for (int i = 0; i < 1000; ++i) reply.body += "<img src=\"img/" + QByteArray::number(i) + ".png\">";
             return true;
@@ -101,83 +167,93 @@ int main(int argc, char** argv) {
         }
         return false;
     });
-    test::HeadlessChromium chromium({server.origin() + "/many.html"});
+    test::HeadlessChromium chromium({"about:blank"});
     if (!chromium.started()) {
         std::fprintf(stderr, "Chromium did not start\n");
         return 1;
     }
-    const DevToolsEndpoint endpoint = parseDevToolsEndpoint(QString::number(chromium.port()), "bench");
+    const QString http = "http://127.0.0.1:" + QString::number(chromium.port());
+    const devtools::DevToolsEndpoint endpoint = devtools::parseDevToolsEndpoint(QString::number(chromium.port()), "bench");
     NoPrompts prompts;
     NoShell shell;
-    DevToolsBrowserHost host(endpoint, prompts, shell);
-    auto raw = DevToolsLink::connect(endpoint, 5000);
+    devtools::DevToolsBrowserHost host(endpoint, prompts, shell);
+    QNetworkAccessManager net;
 
-    // The 1,000-image page, loaded.
-    const std::string manyUrl = (server.origin() + "/many.html").toStdString();
-    std::shared_ptr<BrowserWindow> many;
-    pumpUntil(
-        [&] {
-            std::string key = NormalizeAddress(manyUrl);
-            LookUpBrowserWindow(host, key, many);
-            return many && many->LocationName() == "many loaded";
-        },
-        60000);
-    if (!many) {
-        std::fprintf(stderr, "the image page did not load\n");
-        return 1;
-    }
-    QString manyId;
-    for (const TargetInfo& t : raw->targets(5000))
-        if (t.url.toStdString() == manyUrl) manyId = t.id;
-    const QString session = raw->session(manyId, 5000);
     const QString script = QString::fromStdString(ElementReadScript(CollectionKind::Images));
-
+    const QJsonObject evaluate{{"expression", script}, {"returnByValue", true}};
     long long checksum = 0;
+
+    // A new tab on a new address, loaded; its window as the host finds it, and a bare socket to it.
+    int tabNumber = 0;
+    std::shared_ptr<BrowserWindow> tab;
+    std::unique_ptr<TabSocket> socket;
+    auto openNewTab = [&] {
+        const QString url = server.origin() + "/many" + QString::number(++tabNumber) + ".html";
+        httpPut(net, QUrl(http + "/json/new?" + url));
+        const std::string key = NormalizeAddress(url.toStdString());
+        tab.reset();
+        pumpUntil(
+            [&] {
+                std::string target = key;
+                LookUpBrowserWindow(host, target, tab);
+                return tab && tab->LocationName() == "many loaded";
+            },
+            60000);
+        QString ws;
+        for (const QJsonValue& t : QJsonDocument::fromJson(httpGet(net, QUrl(http + "/json/list"))).array())
+            if (t.toObject().value("url").toString() == url) ws = t.toObject().value("webSocketDebuggerUrl").toString();
+        socket = std::make_unique<TabSocket>(ws);
+    };
     auto readImages = [&] {
-        auto images = many->Document()->images();
-        const int n = images->length();
-        for (int i = 0; i < n; ++i) {
-            auto e = images->item(i);
-            checksum += static_cast<long long>(e->src().size() + e->fileSize().size()) + e->height() + e->width();
-        }
+        return elapsedMs([&] {
+            auto images = tab->Document()->images()->snapshot();
+            const int n = images->length();
+            for (int i = 0; i < n; ++i) {
+                auto e = images->item(i);
+                checksum +=
+                    static_cast<long long>(e->src().size() + e->fileSize().size()) + e->height() + e->width();
+            }
+        });
     };
-    auto oneEvaluate = [&] {
-        const QJsonObject r = raw->call({"Runtime.evaluate", evaluateParams(script), session}, 10000);
-        checksum += evaluationValue(r).toString().size();
-    };
+    auto oneEvaluate = [&] { return elapsedMs([&] { checksum += socket->call("Runtime.evaluate", evaluate).size(); }); };
+
+    openNewTab();
     {
-        auto images = many->Document()->images();
+        auto images = tab->Document()->images()->snapshot();
         int sized = 0;
         for (int i = 0; i < images->length(); ++i) sized += images->item(i)->fileSize().empty() ? 0 : 1;
         std::printf("1,000-image page: %d images, %d with a file size\n", images->length(), sized);
     }
-    compare("images of a 1,000-image page", readImages, "one Runtime.evaluate (same data)", oneEvaluate, 25, 1.5);
-    // The first read after the page (re)loads also asks the browser for its resource tree.
-    auto reload = [&] {
-        raw->call({"Page.reload", {}, session}, 10000);
-        pumpUntil([&] { return many->LocationName() != "many loaded"; }, 10000);
-        pumpUntil([&] { return many->LocationName() == "many loaded"; }, 60000);
-    };
-    compare("first read after the page loads", readImages, "one Runtime.evaluate (same data)", oneEvaluate, 7, 1.5,
-            reload);
+    readImages();  // warm-up of both sides
+    oneEvaluate();
+
+    // The first read of each new tab: the side that goes first in a pair reads the tab first.
+    compare("first read of a newly loaded tab", "one Runtime.evaluate, bare WebSocket", 9, 1.5, readImages,
+            oneEvaluate, openNewTab);
+    compare("a later read of the same tab", "one Runtime.evaluate, bare WebSocket", 25, 1.5, readImages, oneEvaluate);
 
     // 50 tabs, the page looked for in the last one.
-    for (int i = 1; i < 50; ++i)
-        raw->call({"Target.createTarget", {{"url", server.origin() + "/tab" + QString::number(i) + ".html"}}, {}}, 10000);
-    pumpUntil([&] { return server.requestsTo("/tab").size() >= 49; }, 60000);
+    for (int i = tabNumber; i < 50; ++i)
+        httpPut(net, QUrl(http + "/json/new?" + server.origin() + "/tab" + QString::number(i) + ".html"));
+    pumpUntil([&] { return server.requestsTo("/tab").size() >= 50 - tabNumber; }, 60000);
     int tabs = 0;
-    for (const TargetInfo& t : raw->targets(5000)) tabs += isWebPageTarget(t) ? 1 : 0;
+    for (const QJsonValue& t : QJsonDocument::fromJson(httpGet(net, QUrl(http + "/json/list"))).array())
+        tabs += t.toObject().value("type").toString() == "page" ? 1 : 0;
     const std::string lastKey = NormalizeAddress((server.origin() + "/tab49.html").toStdString());
     auto find = [&] {
-        std::string target = lastKey;
-        std::shared_ptr<BrowserWindow> current;
-        LookUpBrowserWindow(host, target, current);
-        checksum += current ? 1 : 0;
+        return elapsedMs([&] {
+            std::string target = lastKey;
+            std::shared_ptr<BrowserWindow> current;
+            LookUpBrowserWindow(host, target, current);
+            checksum += current ? 1 : 0;
+        });
     };
-    const QUrl list("http://127.0.0.1:" + QString::number(chromium.port()) + "/json/list");
-    auto jsonList = [&] { checksum += httpGet(list, 10000).size(); };
+    const QUrl list(http + "/json/list");
+    auto jsonList = [&] { return elapsedMs([&] { checksum += httpGet(net, list).size(); }); };
     std::printf("tabs open: %d\n", tabs);
-    compare("FindBrowserWindow over 50 tabs", find, "one /json/list request", jsonList, 40, 2.0);
+    find();
+    jsonList();
+    compare("FindBrowserWindow over 50 tabs", "one /json/list request, bare HTTP", 40, 2.0, find, jsonList);
     std::printf("(checksum %lld)\n", checksum);
     return 0;
 }

@@ -1,28 +1,34 @@
-// Times building the gallery page from an in-memory document of 10,000 and 100,000 images and
-// prints two ratios: how the time grows (linear: at most 11x for ten times the images) and how
-// the build at 100,000 images compares with copying the finished page's bytes once (at most 4x).
-// Times are the best of 25 runs in processor time of this thread, so other programs on a busy
-// machine count as little as possible. GALLERY_BENCH_FAULTS=1 prints every run with its page faults.
-
-#include <malloc.h>
-#include <sys/resource.h>
+// The gallery text of 10,000 and 100,000 images, built as the program builds it (the preview
+// window's CreateImagePreview over an in-memory browser tab, page after page in one window), with
+// the C library's allocator as the program uses it: no tuning here that the program does not do.
+//
+// Two ratios, each the median of per-pair ratios, the two sides of every pair timed one right
+// after the other (so a change of load on the machine hits both), with the smallest and largest
+// pair printed:
+//  - growth: the 100,000-image page against the 10,000-image page. Ten times the images are ten
+//    times the bytes to write, so 10 is the floor; the goal is at most 11.
+//  - over copy: the 100,000-image page against copying that finished page once into a fresh
+//    buffer (a new std::string). Any builder has to put every byte of the page into new memory at
+//    least once, so one copy is the floor; the goal is at most 4.
+// Times are processor time of this thread (user and system, so the kernel's work to give the
+// process fresh memory counts), which other programs on a busy machine barely change. Before each
+// timed step the processor caches are filled with other data, as they are when a person asks for
+// a gallery.
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "browser_host/MemoryBrowserHost.h"
-#include "gallery/GalleryHeadTemplate.h"
-#include "gallery/GalleryPage.h"
+#include "preview_window/frmPreviewImages.h"
 
 using namespace tessaly;
 
-constexpr int kRuns = 25;
+constexpr int kPairs = 15;
 
 namespace {
 
@@ -41,17 +47,14 @@ std::shared_ptr<MemoryDocument> documentOf(int images) {
     return doc;
 }
 
-// Processor time of this thread, in seconds: other programs on a busy machine do not count.
 double cpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Each timed run starts with the processor caches holding other data, as a real build does: a
-// gallery is built once, not many times in a row over the same memory.
 void evictCaches() {
-    static std::vector<char> other(256u << 20, 1);
+    static std::vector<char> other(64u << 20, 1);
     static char sink = 0;
     for (std::size_t i = 0; i < other.size(); i += 64) {
         other[i] = static_cast<char>(other[i] + 1);
@@ -60,84 +63,118 @@ void evictCaches() {
     if (sink == 42) std::puts("");
 }
 
-long minorFaults() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
+// The preview window's logic over in-memory parts; nothing here is timed but the gallery.
+struct BenchWindow : PreviewView, Prompts, AppControl, WaitPump, ShellOpener {
+    SharedState state;
+    MemoryBrowserHost host;
+    MemoryEmbeddedBrowser preview, hidden, ad;
+    std::unique_ptr<frmPreviewImages> logic;
+    std::shared_ptr<MemoryBrowserWindow> small = host.addWindow("http://pictures.example/10000.html");
+    std::shared_ptr<MemoryBrowserWindow> large = host.addWindow("http://pictures.example/100000.html");
 
-// The best of several runs, in seconds; `bytes` receives the page size.
-double timeBuild(MemoryDocument& doc, const std::string& head, std::size_t& bytes) {
-    double best = 1e9;
-    for (int run = 0; run < kRuns; ++run) {
-        evictCaches();
-        const long faults = minorFaults();
-        const double start = cpuSeconds();
-        auto images = doc.images();
-        auto page = BuildGalleryPage(head, *images, ".");
-        const double seconds = cpuSeconds() - start;
-        if (std::getenv("GALLERY_BENCH_FAULTS"))
-            std::printf("  run %d: %.2f ms, %ld page faults\n", run, seconds * 1e3, minorFaults() - faults);
-        bytes = page->size();
-        best = std::min(best, seconds);
+    BenchWindow() {
+        state.AppPath = "/opt/tessaly";
+        PreviewServices services{state, host, *this, *this, *this, *this};
+        services.decimalSeparator = ".";
+        logic = std::make_unique<frmPreviewImages>(services, PreviewBrowsers{preview, hidden, ad}, *this);
+        small->document = documentOf(10'000);
+        large->document = documentOf(100'000);
     }
-    return best;
+    void closeView() override {}
+    void setPageList(const std::vector<std::string>&) override {}
+    void setLinkStatus(const std::string&) override {}
+    MsgAnswer messageBox(const std::string&, const std::string&, MsgIcon, MsgButtons) override { return MsgAnswer::Ok; }
+    std::string inputBox(const std::string&, const std::string&, const std::string&) override { return {}; }
+    std::optional<std::string> saveFileName(const std::string&, const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    void setMousePointer(int) override {}
+    void endProgram() override {}
+    void sleepAndPump(std::chrono::milliseconds) override {}
+    bool open(const std::string&) override { return false; }
+};
+
+// One gallery of the tab, in seconds; `bytes` receives the page size.
+double timeBuild(BenchWindow& w, const std::shared_ptr<MemoryBrowserWindow>& tab, std::size_t& bytes) {
+    w.state.CurrentBrowser = tab;
+    evictCaches();
+    const double start = cpuSeconds();
+    const bool built = w.logic->CreateImagePreview();
+    const double seconds = cpuSeconds() - start;
+    if (!built) std::abort();
+    bytes = w.state.PageHtml.size();
+    return seconds;
 }
 
+// One copy of the page into a fresh buffer, in seconds.
 double timeCopy(const std::string& page) {
-    double best = 1e9;
-    for (int run = 0; run < kRuns; ++run) {
-        evictCaches();
-        const double start = cpuSeconds();
-        std::string copy(page);
-        const double seconds = cpuSeconds() - start;
-        if (copy.size() != page.size()) std::abort();
-        best = std::min(best, seconds);
-    }
-    return best;
+    evictCaches();
+    const double start = cpuSeconds();
+    std::string copy(page);
+    const double seconds = cpuSeconds() - start;
+    if (copy.size() != page.size() || copy.back() != page.back()) std::abort();
+    return seconds;
+}
+
+struct Summary {
+    double median, min, max;
+};
+
+Summary summarize(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v.front(), v.back()};
 }
 
 }  // namespace
 
 int main() {
-    // Both sizes get memory the same way: from the heap, kept after it is freed. Otherwise glibc
-    // recycles blocks under 32 MB (the 10,000-image page) but maps every larger block afresh (the
-    // 100,000-image page), and first-touch page faults, not the build, would make the difference.
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    const std::string head = RewriteStylesheetReference(GalleryHeadTemplate(), "/opt/tessaly");
-    auto small = documentOf(10'000);
-    auto large = documentOf(100'000);
-
+    BenchWindow w;
+    std::vector<double> smallTimes, largeTimes, copyTimes, growth, overCopy;
     std::size_t smallBytes = 0, largeBytes = 0;
-    const double smallTime = timeBuild(*small, head, smallBytes);
-    const double largeTime = timeBuild(*large, head, largeBytes);
-    auto images = large->images();
-    const std::string page = *BuildGalleryPage(head, *images, ".");
-    const double copyTime = timeCopy(page);
-
-    {
-        double best = 1e9;
-        for (int run = 0; run < kRuns; ++run) {
-            const double start = cpuSeconds();
-            auto imgs = large->images();
-            std::size_t total = 0;
-            const int n = imgs->length();
-            for (int i = 0; i < n; ++i) {
-                auto e = imgs->item(i);
-                total += e->fileSize().size() + e->src().size() + static_cast<std::size_t>(e->height() + e->width());
-            }
-            best = std::min(best, cpuSeconds() - start);
-            if (total == 0) std::abort();
+    // The window's first gallery of each size, for the record: the process has no memory of that
+    // size yet and the system has to give it fresh pages.
+    const double firstSmall = timeBuild(w, w.small, smallBytes);
+    const double firstLarge = timeBuild(w, w.large, largeBytes);
+    const std::string page = w.state.PageHtml;
+    std::printf("first gallery in this window: 10,000 images %.2f ms, 100,000 images %.2f ms\n", firstSmall * 1e3,
+                firstLarge * 1e3);
+    for (int pair = -1; pair < kPairs; ++pair) {  // pair -1 warms up and is not counted
+        // Growth: the two sizes, the larger one first in every other pair.
+        double s = 0, l = 0;
+        if (pair % 2 == 0) {
+            s = timeBuild(w, w.small, smallBytes);
+            l = timeBuild(w, w.large, largeBytes);
+        } else {
+            l = timeBuild(w, w.large, largeBytes);
+            s = timeBuild(w, w.small, smallBytes);
         }
-        std::printf("reading 100,000 images only: %8.2f ms\n", best * 1e3);
+        // Over copy: a build of the large page and a copy of it, the same way.
+        double b = 0, c = 0;
+        if (pair % 2 == 0) {
+            b = timeBuild(w, w.large, largeBytes);
+            c = timeCopy(page);
+        } else {
+            c = timeCopy(page);
+            b = timeBuild(w, w.large, largeBytes);
+        }
+        if (pair < 0) continue;
+        smallTimes.push_back(s);
+        largeTimes.push_back(l);
+        largeTimes.push_back(b);
+        copyTimes.push_back(c);
+        growth.push_back(l / s);
+        overCopy.push_back(b / c);
     }
-    const double growth = largeTime / smallTime;
-    const double overCopy = largeTime / copyTime;
-    std::printf("gallery of 10,000 images:  %8.2f ms, %zu bytes\n", smallTime * 1e3, smallBytes);
-    std::printf("gallery of 100,000 images: %8.2f ms, %zu bytes\n", largeTime * 1e3, largeBytes);
-    std::printf("copying the 100,000-image page once: %8.2f ms\n", copyTime * 1e3);
-    std::printf("ratio 100,000 / 10,000 images: %.2f (limit 11)  %s\n", growth, growth <= 11 ? "ok" : "TOO SLOW");
-    std::printf("ratio build / copy at 100,000: %.2f (limit 4)  %s\n", overCopy, overCopy <= 4 ? "ok" : "TOO SLOW");
-    return growth <= 11 && overCopy <= 4 ? 0 : 1;
+    const Summary g = summarize(growth), o = summarize(overCopy);
+    std::printf("gallery of 10,000 images:  median %8.2f ms, %zu bytes\n", summarize(smallTimes).median * 1e3,
+                smallBytes);
+    std::printf("gallery of 100,000 images: median %8.2f ms, %zu bytes\n", summarize(largeTimes).median * 1e3,
+                largeBytes);
+    std::printf("copying the 100,000-image page once into a fresh buffer: median %8.2f ms\n",
+                summarize(copyTimes).median * 1e3);
+    std::printf("ratio 100,000 / 10,000 images, %d pairs: median %.2f (min %.2f, max %.2f), goal <= 11  %s\n", kPairs,
+                g.median, g.min, g.max, g.median <= 11 ? "ok" : "OVER");
+    std::printf("ratio build / copy at 100,000, %d pairs:  median %.2f (min %.2f, max %.2f), goal <= 4   %s\n",
+                kPairs, o.median, o.min, o.max, o.median <= 4 ? "ok" : "OVER");
+    return g.median <= 11 && o.median <= 4 ? 0 : 1;
 }

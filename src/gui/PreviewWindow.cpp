@@ -80,6 +80,11 @@ PreviewWindow::PreviewWindow(PreviewServices services, QWidget* parent)
     m_txtHtmlCode->hide();
 
     m_previewView = addBrowser("wbPreviewImages", twipsRect(120, 2520, 615, 2055));
+    // The engine puts its view into a browser widget when the page is first used, and a window
+    // that already has its native window then has to replace it (a second map on the screen: the
+    // window flickers). A first small request makes the engine's view now, before the window is
+    // shown, so the window is made once, of the right kind. One browser is enough for the window.
+    m_previewView->page()->runJavaScript(QStringLiteral("0"));
     m_hiddenView = addBrowser("wbCreateImagee", twipsRect(3000, 3120, 4455, 2295));
     m_adView = addBrowser("wbAdvertisement", twipsRect(0, -2475, 4455, 2295));
 

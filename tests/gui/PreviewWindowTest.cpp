@@ -6,7 +6,9 @@
 #include <QTimer>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QPlatformSurfaceEvent>
 #include <QTest>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include "PreviewWindow.h"
@@ -65,6 +67,40 @@ TEST_F(PreviewWindowGui, ShowsThePreviewBrowserAboveSevenPictureButtons) {
 
     test::pumpFor(1500);
     window->grab().save(test::screenshotPath("preview-window"));
+}
+
+// Counts the native windows made for the preview window: a window that is replaced by a new
+// native window after it is shown is mapped twice and flickers.
+class NativeWindowCounter : public QObject {
+public:
+    int made = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::PlatformSurface &&
+            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated &&
+            watched->objectName() == "frmPreviewImagesWindow")
+            ++made;
+        return false;
+    }
+};
+
+TEST(PreviewWindowStart, TheWindowIsMadeOnceAlsoWhenItsBrowsersStart) {
+    test::PreviewParts parts;
+    parts.state.AppPath = TESSALY_RESOURCE_DIR;
+    parts.state.PageAddress = "host/page.html";
+    NativeWindowCounter counter;
+    qApp->installEventFilter(&counter);
+    {
+        PreviewWindow window(parts.services());
+        window.showAndLoad();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QWebEnginePage* preview = window.previewView()->page();
+        bool loaded = false;
+        QObject::connect(preview, &QWebEnginePage::loadFinished, preview, [&loaded] { loaded = true; });
+        test::pumpUntil([&] { return loaded; }, 20000);
+        test::pumpFor(300);
+    }
+    qApp->removeEventFilter(&counter);
+    EXPECT_EQ(counter.made, 1);
 }
 
 // Pages in the window's embedded browsers open no dialogs: alert, confirm and prompt are answered

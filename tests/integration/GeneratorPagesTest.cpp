@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "browser_host/MemoryBrowserHost.h"
+#include "browser_host/SnapshotCollection.h"
 #include "preview_window/frmPreviewImages.h"
 #include "shared/Failure.h"
 #include "sqlite/SqliteConnection.h"
@@ -42,6 +43,33 @@ public:
         writesSeenWhileWaiting = preview->document->writes;
         InstantPump::sleepAndPump(d);
     }
+};
+
+// A tab whose image collection is read in one go, as the real browser hosts read it, and whose
+// page gains an image with every read: a second read would show in the count, the cells or the
+// image list.
+class GrowingTab : public BrowserWindow, public HtmlDocument, public std::enable_shared_from_this<GrowingTab> {
+public:
+    int reads = 0;
+    std::string FullName() override { return MemoryBrowserWindow::kBrowserPath; }
+    std::string LocationURL() override { return "http://h/growing.html"; }
+    std::string LocationName() override { return "growing"; }
+    std::shared_ptr<HtmlDocument> Document() override { return shared_from_this(); }
+    void ExecWB(int, int) override {}
+    std::shared_ptr<ElementCollection> images() override {
+        return std::make_shared<SnapshotCollection>([this] {
+            ++reads;
+            std::vector<ElementValues> values;
+            for (int i = 0; i < reads + 2; ++i)
+                values.push_back({"http://h/" + std::to_string(i) + ".png", "2048", 10, 10});
+            return values;
+        });
+    }
+    std::shared_ptr<ElementCollection> all() override { return images(); }
+    std::shared_ptr<ElementCollection> getElementsByTagName(const std::string&) override { return images(); }
+    void clear() override {}
+    void write(const std::string&) override {}
+    void close() override {}
 };
 
 class GeneratorPages : public ::testing::Test {
@@ -179,6 +207,26 @@ TEST_F(GeneratorPages, AGalleryBecomesTheSlideshowsImageList) {
     EXPECT_FALSE(window->CreateImagePreview());
     ASSERT_TRUE(window->BuildSlideShow());
     EXPECT_NE(state.PageHtml.find("http://h/b's.png"), std::string::npos);
+}
+
+TEST_F(GeneratorPages, AGalleryReadsThePageOnceAndCollectionsStayLiveElsewhere) {
+    auto tab = std::make_shared<GrowingTab>();
+    state.CurrentBrowser = tab;
+    ASSERT_TRUE(window->CreateImagePreview());
+    EXPECT_EQ(tab->reads, 1) << "count, cells and image list from one read of the page";
+    EXPECT_NE(state.PageHtml.find("Showing 3 results."), std::string::npos);
+    EXPECT_NE(state.PageHtml.find("http://h/2.png"), std::string::npos);
+    EXPECT_EQ(state.PageHtml.find("http://h/3.png"), std::string::npos);
+    ASSERT_TRUE(window->BuildSlideShow());
+    EXPECT_NE(state.PageHtml.find("SLIDES[2]"), std::string::npos);
+    EXPECT_EQ(state.PageHtml.find("SLIDES[3]"), std::string::npos) << "the image list is the gallery's images";
+
+    // Outside a gallery a collection is live: every length() reads the page as it is then.
+    auto images = tab->images();
+    const int before = tab->reads;
+    EXPECT_EQ(images->length(), before + 3);
+    EXPECT_EQ(images->length(), before + 4);
+    EXPECT_EQ(tab->reads, before + 2);
 }
 
 TEST_F(GeneratorPages, ADatabaseFailureReachesTheCaller) {

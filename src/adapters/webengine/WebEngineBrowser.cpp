@@ -150,21 +150,25 @@ std::shared_ptr<HtmlDocument> WebEngineBrowser::Document() {
 
 void WebEngineBrowser::showWrittenPage(const std::string& html) {
     if (!m_page) throw Failure("The browser control is no longer there.");
-    const QString text = QString::fromStdString(html);
     const QUrl base = QUrl::fromLocalFile(QDir(m_baseFolder).absolutePath() + "/");
     m_loading = true;
     // Pages are UTF-8, whatever they declare themselves: the browser is told so, and a stray byte
-    // has already become U+FFFD on the way into the text.
-    const QByteArray utf8 = text.toUtf8();
+    // becomes U+FFFD on the way. Text that is UTF-8 already (every page the program builds) goes
+    // as it is, without a wide copy of a page of many megabytes.
+    const QByteArrayView bytes(html.data(), static_cast<qsizetype>(html.size()));
+    const bool valid = bytes.isValidUtf8();
+    const QByteArray mended = valid ? QByteArray() : QString::fromUtf8(bytes).toUtf8();
+    const QByteArrayView utf8 = valid ? bytes : QByteArrayView(mended);
     if (utf8.size() < kInlinePageLimit) {
-        m_page->setContent(utf8, QStringLiteral("text/html;charset=UTF-8"), base);
+        m_page->setContent(utf8.toByteArray(), QStringLiteral("text/html;charset=UTF-8"), base);
         return;
     }
     m_pageFolder = std::make_unique<QTemporaryDir>();
     const QString path = m_pageFolder->filePath("page.html");
     QFile file(path);
     // A file carries no type: its byte order mark tells the browser the encoding.
-    if (!file.open(QIODevice::WriteOnly) || file.write("\xEF\xBB\xBF") != 3 || file.write(utf8) != utf8.size())
+    if (!file.open(QIODevice::WriteOnly) || file.write("\xEF\xBB\xBF") != 3 ||
+        file.write(utf8.data(), utf8.size()) != utf8.size())
         throw Failure("The page could not be written to " + path.toStdString() + ".");
     file.close();
     m_page->load(QUrl::fromLocalFile(path));

@@ -28,6 +28,12 @@ public:
     virtual std::int32_t length() = 0;
     // Throws Failure when i is outside 0..length()-1.
     virtual std::shared_ptr<HtmlElement> item(std::int32_t i) = 0;
+    // The collection as it is now, read once: the result's length() and item() answer from that
+    // one read, however often they are called. For work that needs the count and the elements to
+    // agree (a gallery). The default keeps the length read now and reads items from this
+    // collection, which must outlive the result; hosts that read a whole collection in one go
+    // hand out that read.
+    virtual std::shared_ptr<ElementCollection> snapshot();
 };
 
 class HtmlDocument {

@@ -18,7 +18,8 @@ struct ElementValues {
 
 // A collection read in one go: length() reads the whole collection as it is now (one round trip
 // to the page), and item(i) answers from what that read saw. Reading again refreshes it, so the
-// collection stays live across waits.
+// collection stays live across waits. snapshot() reads the collection once more and gives that
+// read, which nothing refreshes.
 class SnapshotCollection : public ElementCollection {
 public:
     using Reader = std::function<std::vector<ElementValues>()>;
@@ -26,6 +27,7 @@ public:
 
     std::int32_t length() override;
     std::shared_ptr<HtmlElement> item(std::int32_t i) override;
+    std::shared_ptr<ElementCollection> snapshot() override;
 
 private:
     Reader m_reader;

@@ -296,10 +296,17 @@ std::string LocaleDecimalSeparator() {
 
 std::optional<std::string> BuildGalleryPage(std::string_view head, ElementCollection& images,
                                             std::string_view decimalSeparator) {
-    const std::int32_t length = images.length();
-    if (length <= 0) return std::nullopt;
-
     std::string out;
+    if (!BuildGalleryPageInto(head, images, decimalSeparator, out)) return std::nullopt;
+    return out;
+}
+
+bool BuildGalleryPageInto(std::string_view head, ElementCollection& images, std::string_view decimalSeparator,
+                          std::string& out) {
+    out.clear();
+    const std::int32_t length = images.length();
+    if (length <= 0) return false;
+
     out.reserve(head.size() + kTitleAfter.size() + kClosingBlock.size() + 64);
     out.append(head);
     // The loop below either writes every image or throws, so the count is the collection's length.
@@ -323,7 +330,7 @@ std::optional<std::string> BuildGalleryPage(std::string_view head, ElementCollec
     }
     cells.flush();
     out.append(kClosingBlock);
-    return out;
+    return true;
 }
 
 }  // namespace tessaly

@@ -44,4 +44,12 @@ std::string LocaleDecimalSeparator();
 std::optional<std::string> BuildGalleryPage(std::string_view head, ElementCollection& images,
                                             std::string_view decimalSeparator);
 
+// The same page written into `out`, whose earlier text it replaces and whose memory it reuses:
+// a builder that keeps one buffer from page to page writes even a page of many megabytes into
+// memory the process already has, instead of asking the system for fresh pages each time.
+// Returns false (and leaves `out` empty) when the collection holds no image. After a failure
+// `out` holds part of a page.
+bool BuildGalleryPageInto(std::string_view head, ElementCollection& images, std::string_view decimalSeparator,
+                          std::string& out);
+
 }  // namespace tessaly

@@ -37,17 +37,22 @@ void frmPreviewImages::RememberGalleryImages(ElementCollection& images) {
 }
 
 bool frmPreviewImages::StoreGallery(const std::string& head, ElementCollection& images) {
-    auto page = BuildGalleryPage(head, images, GalleryDecimalSeparator());
-    if (!page) {
+    // The page is read once: its count, its cells and the remembered image list all come from
+    // that one read.
+    const auto read = images.snapshot();
+    // The page is written into the buffer that held the page before the last one, so a gallery
+    // reuses memory the program already has; the finished page and PageHtml then trade buffers.
+    if (!BuildGalleryPageInto(head, *read, GalleryDecimalSeparator(), m_galleryText)) {
         m_services.prompts.messageBox(kNoImagesMessage, kProgramTitle, MsgIcon::Exclamation);
         return false;
     }
-    m_services.state.PageHtml = std::move(*page);
+    m_services.state.PageHtml.swap(m_galleryText);
+    m_galleryText.clear();
     Diagnose(DiagnosticArea::Gallery, [&] {
-        return "gallery of " + std::to_string(images.length()) + " images, " +
+        return "gallery of " + std::to_string(read->length()) + " images, " +
                std::to_string(m_services.state.PageHtml.size()) + " bytes";
     });
-    RememberGalleryImages(images);
+    RememberGalleryImages(*read);
     return true;
 }
 

@@ -143,6 +143,8 @@ private:
     PreviewBrowsers m_browsers;
     PreviewView& m_view;
     std::unique_ptr<frmAbout> m_about;
+    // Where the next gallery is written: the memory of the page before the current one.
+    std::string m_galleryText;
 };
 
 }  // namespace tessaly
