@@ -39,6 +39,13 @@ for f in /usr/bin/tessaly /usr/share/tessaly/ps.css /usr/share/applications/$app
   /usr/share/icons/hicolor/scalable/apps/$app.svg /usr/share/doc/tessaly/copyright; do
   grep -qx "$f" "$work/files" || fail "the package lacks $f"
 done
+# The browsers' system-wide native messaging manifests, naming the installed program.
+for f in /etc/chromium/native-messaging-hosts/org.tessaly.tessaly.json \
+  /etc/opt/chrome/native-messaging-hosts/org.tessaly.tessaly.json \
+  /etc/opt/edge/native-messaging-hosts/org.tessaly.tessaly.json \
+  /usr/lib/mozilla/native-messaging-hosts/org.tessaly.tessaly.json; do
+  grep -qx "$f" "$work/files" || fail "the package lacks $f"
+done
 for size in 16 32 48 64 128 256; do
   grep -qx "/usr/share/icons/hicolor/${size}x${size}/apps/$app.png" "$work/files" || fail "the package lacks the ${size} px icon"
 done
