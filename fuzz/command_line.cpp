@@ -13,6 +13,7 @@
 #include "shared/SettingsStore.h"
 #include "startup/MduMain.h"
 #include "startup/NormalizeAddress.h"
+#include "desktop/CommandLineOptions.h"
 #include "startup/ProgramArguments.h"
 
 using namespace tessaly;
@@ -27,10 +28,9 @@ public:
     }
 };
 
-bool knownOption(const std::string& a) {
-    if (a.rfind("--", 0) != 0) return false;
-    const std::string name = a.substr(2, a.find('=') == std::string::npos ? std::string::npos : a.find('=') - 2);
-    return std::find(kProgramOptions.begin(), kProgramOptions.end(), name) != kProgramOptions.end();
+bool knownOption(const std::string& name) {
+    return std::any_of(kProgramOptions.begin(), kProgramOptions.end(),
+                       [&](const ProgramOption& o) { return o.name == name; });
 }
 
 }  // namespace
@@ -52,17 +52,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (windows.size() > 8) windows.resize(8);
 
-    // Options: known leading options are taken, the rest is the command line joined by blanks.
-    const ProgramArguments parsed = ParseProgramArguments(args);
-    std::size_t first = 0;
-    while (first < args.size() && args[first] != "--" && knownOption(args[first])) ++first;
-    if (first < args.size() && args[first] == "--") ++first;
-    std::string joined;
-    for (std::size_t i = first; i < args.size(); ++i) joined += (i > first ? " " : "") + args[i];
-    fuzz::check(parsed.commandLine == joined, "the command line is the arguments after the options", joined);
-    for (const auto& [name, value] : parsed.options)
-        fuzz::check(std::find(kProgramOptions.begin(), kProgramOptions.end(), name) != kProgramOptions.end(),
-                    "only known options are taken", name);
+    // Options: the command line is what follows the options (and a "--"), joined by blanks; only
+    // known options are taken. Arguments go through QString as the program's do.
+    QStringList qargs;
+    for (const std::string& a : args) qargs << QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()));
+    const CommandLineReading reading = ReadCommandLine(qargs);
+    if (!reading.error.empty()) return 0;
+    const ProgramArguments& parsed = reading.arguments;
+    bool isSuffix = false;
+    for (qsizetype first = 0; first <= qargs.size() && !isSuffix; ++first)
+        isSuffix = qargs.mid(first).join(QLatin1Char(' ')).toStdString() == parsed.commandLine;
+    fuzz::check(isSuffix, "the command line is the arguments after the options", parsed.commandLine);
+    if (!qargs.isEmpty() && !qargs.front().startsWith(QLatin1Char('-')))
+        fuzz::check(parsed.options.empty() && parsed.commandLine == qargs.join(QLatin1Char(' ')).toStdString(),
+                    "without a leading option everything is the command line", parsed.commandLine);
+    for (const auto& [name, value] : parsed.options) fuzz::check(knownOption(name), "only known options are taken", name);
 
     std::string launchMode;
     const std::string commandLine = ApplyLinkGalleryOption(parsed, launchMode);
@@ -91,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string target = state.PageAddress;
     for (const auto& w : host.windows) {
         if (!IsWebBrowserWindow(*w)) continue;
-        if (NormalizeAddress(w->url) == target) {
+        if (PageKeyMatches(NormalizeAddress(w->url), target)) {
             expected = w;
             break;
         }

@@ -14,6 +14,7 @@
 #include "page_generators/VideoPage.h"
 #include "preview_window/frmPreviewImages.h"
 #include "shared/MakerSite.h"
+#include "shared/ProgramFileAddress.h"
 #include "shared/Text.h"
 #include "sqlite/SqliteConnection.h"
 
@@ -24,7 +25,7 @@ namespace {
 class QuietView : public PreviewView {
 public:
     void closeView() override {}
-    void setPageList(const std::vector<std::string>&) override {}
+    void setPageList(const std::vector<PageListEntry>&, int) override {}
     void setLinkStatus(const std::string&) override {}
 };
 
@@ -93,8 +94,9 @@ void checkPostForm(const std::string& page, const std::string& title, const std:
         fuzz::check(fuzz::decodeEntities(values[i]) == text::validUtf8(fields[i].value), "a field value decodes",
                     values[i]);
     const auto pictures = fuzz::between(page, "<img src=\"", "\"");
-    fuzz::check(pictures.size() == 1 && fuzz::decodeEntities(pictures[0]).starts_with(text::validUtf8(folder).substr(
-                                            0, text::validUtf8(folder).find_first_of("%#?"))),
+    // The folder is written as an address path (percent-encoded), the same way everywhere.
+    fuzz::check(pictures.size() == 1 &&
+                    fuzz::decodeEntities(pictures[0]).starts_with(ProgramFileAddress(folder, {})),
                 "the waiting picture lies in the program folder", pictures.empty() ? "" : pictures[0]);
 }
 

@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   chromium firefox-esr xdotool xvfb xauth x11-utils xdg-utils fonts-dejavu-core fonts-liberation2
   scdoc appstream appstream-compose desktop-file-utils man-db librsvg2-bin hicolor-icon-theme
+  openssl
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -17,6 +17,7 @@
 #include "QtAlbumWindowLauncher.h"
 #include "QtPrompts.h"
 #include "album_store/OpenOnUseConnection.h"
+#include "desktop/CommandLineOptions.h"
 #include "desktop/DesktopRegistry.h"
 #include "desktop/DesktopShellOpener.h"
 #include "desktop/QtAppControl.h"
@@ -91,6 +92,14 @@ void reportLink(const SharedState& state) {
     }
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(QByteArray::fromStdString(line));
+}
+
+// The embedded browser's sandbox refuses to start for root, and the program would die with it.
+// Started as root, the program runs its embedded browsers without that sandbox and says so.
+void runAsRootWithoutSandbox() {
+    if (::geteuid() != 0 || qEnvironmentVariableIntValue("QTWEBENGINE_DISABLE_SANDBOX") == 1) return;
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    std::cerr << "tessaly: running as root, so the embedded browser's sandbox is off for this run.\n";
 }
 
 // --install-browser-link and --uninstall-browser-link: the host manifests of this user's browsers.
@@ -187,12 +196,14 @@ int runWindow(const ProgramArguments& arguments, const std::string& commandLine,
         services.registry = &registry;
         services.processes = &processes;
         services.dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
+        services.installed = RunsInstalled();
         window = std::make_unique<PreviewWindow>(services);
         // The site is served while the window is open.
         QObject::connect(window.get(), &PreviewWindow::closed, window.get(), [&siteServer] {
             QTimer::singleShot(0, [&siteServer] { siteServer.reset(); });
         });
         albumWindows.setOwner(window.get());
+        prompts.setOwner(window.get());
         window->showAndLoad();
     };
     MduMain startup(state, settings, shell, prompts, host, showPreview);
@@ -278,8 +289,20 @@ int main(int argc, char** argv) {
     RouteCoreDiagnostics();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(QString::fromLocal8Bit(argv[i]).toStdString());
-    if (const auto launch = extension::detectNativeLaunch(args)) return runForExtension(argc, argv, {}, *launch);
-    const ProgramArguments arguments = ParseProgramArguments(args);
+    if (const auto launch = extension::detectNativeLaunch(args)) {
+        runAsRootWithoutSandbox();
+        return runForExtension(argc, argv, {}, *launch);
+    }
+    // The options are read before anything else: a wrong one, --help and --version end here,
+    // without a display and without writing anything.
+    QStringList qargs;
+    for (const std::string& a : args) qargs << QString::fromStdString(a);
+    const CommandLineReading reading = ReadCommandLine(qargs);
+    if (!reading.error.empty()) {
+        std::cerr << "tessaly: " << reading.error << "\n\n" << ProgramUsage();
+        return 2;
+    }
+    const ProgramArguments& arguments = reading.arguments;
     if (arguments.has("help")) {
         std::cout << ProgramUsage();
         return 0;
@@ -296,6 +319,7 @@ int main(int argc, char** argv) {
         return listPages(arguments);
     }
 
+    runAsRootWithoutSandbox();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tessaly");

@@ -4,10 +4,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLayout>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QUrl>
+#include <QVBoxLayout>
 #include <QWebEnginePage>
+
+#include "desktop/WaitIndicator.h"
 
 #include "PictureBackground.h"
 #include "Twips.h"
@@ -20,6 +25,15 @@ constexpr int kClientHeightTwips = 10335;
 constexpr int kButtonTop = 9720;
 constexpr int kButtonWidth = 1455;
 constexpr int kButtonHeight = 585;
+
+// The status lines and the Web Page menu stay within the window: longer text is elided.
+constexpr int kStatusWidth = 693 - 12;
+constexpr int kMenuEntryWidth = 640;
+
+void setElided(QLabel* label, const QString& text) {
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, kStatusWidth));
+    label->setToolTip(text.size() == label->text().size() ? QString() : text);
+}
 
 // The key code of the window's key-down event: Escape and Enter keep their character codes.
 std::int16_t keyCode(const QKeyEvent* e) {
@@ -97,6 +111,12 @@ PreviewWindow::PreviewWindow(PreviewServices services, QWidget* parent)
     m_wbAdvertisement = std::make_unique<WebEngineBrowser>(m_adView->page(), placer(m_adView), base);
     m_logic = std::make_unique<frmPreviewImages>(
         services, PreviewBrowsers{*m_wbPreviewImages, *m_wbCreateImagee, *m_wbAdvertisement}, *this);
+    // A thumbnail's full image, or a link out of the advertisement, opens where the person browses.
+    // The hidden browser's page opens nothing: no one sees it.
+    for (WebEngineBrowser* shown : {m_wbPreviewImages.get(), m_wbAdvertisement.get()})
+        shown->setNewWindowHandler([this](const std::string& address) {
+            m_logic->runHandler([this, address] { m_logic->OpenNewWindow(address); });
+        });
 
     // The button row, in the designed tab order.
     auto* cmdClose = addPictureButton("cmdClose", "Close", "close", {}, 8880, &frmPreviewImages::cmdClose_Click);
@@ -121,14 +141,43 @@ PreviewWindow::PreviewWindow(PreviewServices services, QWidget* parent)
 
     connect(m_cmbWebPage, &QComboBox::activated, this, [this](int index) {
         const std::string entry = m_cmbWebPage->itemText(index).toStdString();
-        m_logic->runHandler([this, entry] { m_logic->cmbWebPage_Click(entry); });
+        runAction([this, entry] { m_logic->cmbWebPage_Click(entry); });
     });
 
     buildMenus();
-    m_status = new QLabel(this);
+    // Two lines: the link and the page the buttons act on; how the last action ended, or what
+    // Tessaly waits for.
+    auto* lines = new QWidget(this);
+    auto* linesLayout = new QVBoxLayout(lines);
+    linesLayout->setContentsMargins(0, 0, 0, 0);
+    linesLayout->setSpacing(0);
+    m_status = new QLabel(lines);
     m_status->setObjectName("linkStatus");
-    statusBar()->addWidget(m_status, 1);
+    m_action = new QLabel(lines);
+    m_action->setObjectName("actionStatus");
+    for (QLabel* l : {m_status, m_action}) {
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        l->setMinimumWidth(0);
+        linesLayout->addWidget(l);
+    }
+    statusBar()->addWidget(lines, 1);
     statusBar()->setSizeGripEnabled(false);
+    WaitIndicator::instance().attachWindow(
+        this,
+        [this](const QString& waiting) {
+            m_waitingText = waiting;
+            showActionLine();
+        },
+        [this](QObject* receiver, QEvent* event) {
+            // A press on the Close button, seen by the window or by the button itself.
+            QWidget* close = button("cmdClose");
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            QWidget* target = qobject_cast<QWidget*>(receiver);
+            if (!target || target->isWindow()) target = QApplication::widgetAt(mouse->globalPosition().toPoint());
+            for (QWidget* w = target; w; w = w->parentWidget())
+                if (w == close) return true;
+            return false;
+        });
     connect(&m_pageDialogs, &PageDialogCounter::countChanged, this, [this] { showStatus(); });
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -164,14 +213,14 @@ QToolButton* PreviewWindow::addPictureButton(const char* name, const QString& ca
     b->setGeometry(twipsRect(left, kButtonTop, kButtonWidth, kButtonHeight));
     b->setFocusPolicy(Qt::StrongFocus);
     if (!tooltip.isEmpty()) b->setToolTip(tooltip);
-    connect(b, &QToolButton::clicked, this, [this, handler] { m_logic->runHandler([this, handler] { ((*m_logic).*handler)(); }); });
+    connect(b, &QToolButton::clicked, this, [this, handler] { runAction([this, handler] { ((*m_logic).*handler)(); }); });
     return b;
 }
 
 QToolButton* PreviewWindow::button(const QString& name) const { return m_client->findChild<QToolButton*>(name); }
 
 void PreviewWindow::buildMenus() {
-    auto run = [this](auto fn) { return [this, fn] { m_logic->runHandler([this, fn] { fn(*m_logic); }); }; };
+    auto run = [this](auto fn) { return [this, fn] { runAction([this, fn] { fn(*m_logic); }); }; };
 
     QMenu* file = menuBar()->addMenu("&File");
     file->addAction("&Add Page to Album...", this, run([](frmPreviewImages& w) { w.ShowAddToAlbum(); }));
@@ -184,18 +233,16 @@ void PreviewWindow::buildMenus() {
     m_webPageMenu->setObjectName("webPageMenu");
     connect(m_webPageMenu, &QMenu::aboutToShow, this, [this] {
         m_logic->runHandler([this] { m_logic->FillPageList(); });
+        m_logic->RefreshLinkStatus();
         rebuildWebPageMenu();
     });
 
     m_pagesMenu = menuBar()->addMenu("&Pages");
     m_pagesMenu->setObjectName("pagesMenu");
-    m_pagesMenu->addAction("Image &Gallery of This Page", this, run([](frmPreviewImages& w) {
-                               if (w.CreateImagePreview()) w.ShowGallery();
-                           }));
+    m_pagesMenu->addAction("Image &Gallery of This Page", this,
+                           run([](frmPreviewImages& w) { w.ShowGalleryOfCurrentPage(); }));
     m_pagesMenu->addAction("&Slideshow", this, run([](frmPreviewImages& w) { w.ShowSlideShow(); }));
-    m_pagesMenu->addAction("&Video Page", this, run([](frmPreviewImages& w) {
-                               if (w.BuildVideoPage()) w.WritePreviewDocument();
-                           }));
+    m_pagesMenu->addAction("&Video Page", this, run([](frmPreviewImages& w) { w.ShowVideoPage(); }));
     m_pagesMenu->addAction("A&lbum Page...", this, run([](frmPreviewImages& w) { w.ShowAlbumPage(); }));
     m_pagesMenu->addSeparator();
     m_pagesMenu->addAction("A&dvertisement", this, run([](frmPreviewImages& w) { w.ShowAdPage(); }));
@@ -219,18 +266,35 @@ void PreviewWindow::showAbout() {
     m_aboutDialog->activateWindow();
 }
 
+void PreviewWindow::runAction(const std::function<void()>& handler) {
+    const WaitIndicator::Action action;
+    m_logic->runAction(handler);
+}
+
+// Each entry shows the page's title and its address, with percent-escapes decoded for reading
+// only: the pick hands the list's own text to the lookup. Long entries lose their middle.
 void PreviewWindow::rebuildWebPageMenu() {
     m_webPageMenu->clear();
     if (m_cmbWebPage->count() == 0) {
         m_webPageMenu->addAction("(no open browser page)")->setEnabled(false);
         return;
     }
+    const QFontMetrics metrics(m_webPageMenu->font());
     for (int i = 0; i < m_cmbWebPage->count(); ++i) {
         const QString entry = m_cmbWebPage->itemText(i);
-        m_webPageMenu->addAction(entry, this, [this, i] {
+        const QString address = QUrl::fromPercentEncoding(entry.toUtf8());
+        const QString title = i < static_cast<int>(m_pages.size()) ? QString::fromStdString(m_pages[i].title).simplified()
+                                                                   : QString();
+        QString label = title.isEmpty() || title == address ? address : title + QString::fromUtf8(" — ") + address;
+        label = metrics.elidedText(label, Qt::ElideMiddle, kMenuEntryWidth);
+        QAction* action = m_webPageMenu->addAction(QString(label).replace('&', "&&"), this, [this, i] {
             m_cmbWebPage->setCurrentIndex(i);
             emit m_cmbWebPage->activated(i);
         });
+        action->setData(entry);
+        action->setToolTip(title.isEmpty() ? address : title + "\n" + address);
+        action->setCheckable(true);
+        action->setChecked(i == m_currentPage);
     }
 }
 
@@ -241,9 +305,12 @@ void PreviewWindow::showAndLoad() {
 
 void PreviewWindow::closeView() { close(); }
 
-void PreviewWindow::setPageList(const std::vector<std::string>& pages) {
+void PreviewWindow::setPageList(const std::vector<PageListEntry>& pages, int current) {
+    m_pages = pages;
+    m_currentPage = current;
     m_cmbWebPage->clear();
-    for (const auto& p : pages) m_cmbWebPage->addItem(QString::fromStdString(p));
+    for (const auto& p : pages) m_cmbWebPage->addItem(QString::fromStdString(p.text));
+    if (current >= 0) m_cmbWebPage->setCurrentIndex(current);
 }
 
 std::string PreviewWindow::txtHtmlCode() const {
@@ -255,14 +322,34 @@ void PreviewWindow::setLinkStatus(const std::string& text) {
     showStatus();
 }
 
+// The count of answered page dialogs stays in view: what does not fit is cut from the link and
+// page before it.
 void PreviewWindow::showStatus() {
-    QString line = QString::fromStdString(m_linkStatus);
+    const QString link = QString::fromStdString(m_linkStatus);
+    QString suffix;
     if (const int dialogs = m_pageDialogs.count(); dialogs > 0) {
-        if (!line.isEmpty()) line += QStringLiteral(" · ");
-        line += dialogs == 1 ? tr("1 page dialog was answered without showing it.")
-                             : tr("%1 page dialogs were answered without showing them.").arg(dialogs);
+        if (!link.isEmpty()) suffix = QStringLiteral(" · ");
+        suffix += dialogs == 1 ? tr("1 page dialog was answered without showing it.")
+                               : tr("%1 page dialogs were answered without showing them.").arg(dialogs);
     }
-    m_status->setText(line);
+    m_linkText = link + suffix;
+    const QFontMetrics metrics = m_status->fontMetrics();
+    const int room = std::max(kStatusWidth / 3, kStatusWidth - metrics.horizontalAdvance(suffix));
+    m_status->setText(metrics.elidedText(link, Qt::ElideRight, room) + suffix);
+    m_status->setToolTip(m_linkText);
+}
+
+void PreviewWindow::setActionStatus(const std::string& text) {
+    m_actionText = QString::fromStdString(text);
+    showActionLine();
+}
+
+QString PreviewWindow::actionStatusText() const { return m_waitingText.isEmpty() ? m_actionText : m_waitingText; }
+
+void PreviewWindow::showActionLine() {
+    setElided(m_action, actionStatusText());
+    // Painted now: a wait shows its line while it lasts, not after.
+    m_action->repaint();
 }
 
 QString PreviewWindow::linkStatus() const { return m_status->text(); }

@@ -47,8 +47,15 @@ public:
     QString linkStatus() const;
 
     void closeView() override;
-    void setPageList(const std::vector<std::string>& pages) override;
+    void setPageList(const std::vector<PageListEntry>& pages, int current) override;
     void setLinkStatus(const std::string& text) override;
+    void setActionStatus(const std::string& text) override;
+
+    // The two lines of the status bar, whole (the labels elide what does not fit): the link and
+    // the page, and how the last action ended (or what Tessaly waits for).
+    QString linkStatusText() const { return m_linkText; }
+    QString actionStatusText() const;
+    QMenu* webPageMenu() const { return m_webPageMenu; }
     std::string txtHtmlCode() const override;
 
 signals:
@@ -65,6 +72,8 @@ private:
     QWebEngineView* addBrowser(const char* name, QRect designRect);
     void buildMenus();
     void rebuildWebPageMenu();
+    void showActionLine();
+    void runAction(const std::function<void()>& handler);
     void showStatus();
 
     QString m_appPath;
@@ -78,6 +87,12 @@ private:
     QMenu* m_webPageMenu = nullptr;
     QMenu* m_pagesMenu = nullptr;
     QLabel* m_status = nullptr;
+    QLabel* m_action = nullptr;
+    QString m_linkText;
+    QString m_actionText;
+    QString m_waitingText;
+    std::vector<PageListEntry> m_pages;
+    int m_currentPage = -1;
     std::string m_linkStatus;
     PageDialogCounter m_pageDialogs;
     QPlainTextEdit* m_txtHtmlCode = nullptr;

@@ -8,6 +8,7 @@ void QtAlbumWindowLauncher::show(AlbumWindowMode mode) {
     AlbumWindow window(mode, m_services, m_appPath, m_owner);
     window.load();
     window.exec();
+    if (mode == AlbumWindowMode::Add) m_filedAlbum = window.logic().filedAlbum();
 }
 
 void QtAlbumWindowLauncher::ShowSelectWindowModal() { show(AlbumWindowMode::Select); }

@@ -21,6 +21,7 @@ public:
 
     void ShowSelectWindowModal() override;
     void ShowAddWindow() override;
+    std::string FiledAlbum() const override { return m_filedAlbum; }
 
 private:
     void show(AlbumWindowMode mode);
@@ -28,6 +29,7 @@ private:
     AlbumWindowServices m_services;
     QString m_appPath;
     QPointer<QWidget> m_owner;
+    std::string m_filedAlbum;
 };
 
 }  // namespace tessaly

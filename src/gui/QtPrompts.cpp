@@ -4,6 +4,9 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QStandardPaths>
+#include <QDir>
+#include <QFileInfo>
 
 namespace tessaly {
 namespace {
@@ -23,8 +26,15 @@ QMessageBox::Icon toIcon(MsgIcon icon) {
 
 }  // namespace
 
+QWidget* QtPrompts::dialogParent() const {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (m_owner && m_owner->isVisible()) return m_owner;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    return m_owner;
+}
+
 MsgAnswer QtPrompts::messageBox(const std::string& text, const std::string& title, MsgIcon icon, MsgButtons buttons) {
-    QMessageBox box(toIcon(icon), q(title), q(text), QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(toIcon(icon), q(title), q(text), QMessageBox::NoButton, dialogParent());
     switch (buttons) {
         case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
         case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
@@ -41,13 +51,20 @@ MsgAnswer QtPrompts::messageBox(const std::string& text, const std::string& titl
 std::string QtPrompts::inputBox(const std::string& prompt, const std::string& title, const std::string& defaultText) {
     bool ok = false;
     const QString answer =
-        QInputDialog::getText(QApplication::activeWindow(), q(title), q(prompt), QLineEdit::Normal, q(defaultText), &ok);
+        QInputDialog::getText(dialogParent(), q(title), q(prompt), QLineEdit::Normal, q(defaultText), &ok);
     return ok ? answer.toStdString() : std::string();
 }
 
 std::optional<std::string> QtPrompts::saveFileName(const std::string& title, const std::string& suggestedName,
                                                    const std::string& filter) {
-    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), q(title), q(suggestedName), q(filter));
+    // A bare file name starts in the downloads folder (XDG), else in the home folder.
+    QString start = q(suggestedName);
+    if (QFileInfo(start).isRelative()) {
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        if (folder.isEmpty()) folder = QDir::homePath();
+        start = QDir(folder).filePath(start);
+    }
+    const QString path = QFileDialog::getSaveFileName(dialogParent(), q(title), start, q(filter));
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
 }

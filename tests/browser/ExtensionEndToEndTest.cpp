@@ -256,7 +256,9 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
         SCOPED_TRACE("status line");
         const QString status = shownStatus(host, "preview-linked-extension-" + name);
         EXPECT_TRUE(status.startsWith(chromium ? "Linked to Chromium " : "Linked to Firefox ESR ")) << status.toStdString();
-        EXPECT_TRUE(status.endsWith(" through the Tessaly extension.")) << status.toStdString();
+        // The link, then the page the window works on (none here: no page was asked for).
+        EXPECT_TRUE(status.endsWith(" through the Tessaly extension.  No page: pick one in the Web Page menu."))
+            << status.toStdString();
     }
     {
         SCOPED_TRACE("Web Page list");

@@ -6,7 +6,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -90,15 +92,19 @@ protected:
         void sleepAndPump(std::chrono::milliseconds d) override { test::pumpFor(static_cast<int>(d.count())); }
     } pump;
 
+    PreviewServices services() {
+        PreviewServices services{state, host, prompts, app, pump, shell};
+        services.decimalSeparator = ".";
+        services.waitBound = std::chrono::seconds(20);
+        return services;
+    }
+
     void SetUp() override {
         state.AppPath = copyResources(programFolder).toStdString();
         state.PageAddress = "127.0.0.1/page.html";
         test::serveGalleryFixture(server);
         tab = std::make_unique<WebEngineBrowser>(&tabPage, nullptr, programFolder.path());
-        PreviewServices services{state, host, prompts, app, pump, shell};
-        services.decimalSeparator = ".";
-        services.waitBound = std::chrono::seconds(20);
-        window = std::make_unique<PreviewWindow>(services);
+        window = std::make_unique<PreviewWindow>(services());
         window->showAndLoad();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -215,6 +221,63 @@ TEST_F(GalleryGui, APickInTheWebPageMenuShowsTheGallery) {
     EXPECT_TRUE(prompts.shown.empty());
     EXPECT_NE(state.CurrentBrowser, nullptr);
     EXPECT_TRUE(previewShowsGallery(12));
+}
+
+// The address gallery loads the whole address given; a page that does not load is named with the
+// reason, and neither its error page's gallery nor a log record comes of it.
+TEST_F(GalleryGui, TheAddressGalleryLoadsTheWholeAddressOrSaysWhyNot) {
+    QTemporaryDir pages;  // a local copy of the twelve-image page
+    QFile::copy(TESSALY_TEST_DATA "/gallery/twelve-images.html", pages.filePath("page.html"));
+    QDir().mkpath(pages.filePath("img"));
+    for (int n = 1; n <= 12; ++n) {
+        QFile picture(pages.filePath(QString("img/%1.png").arg(n, 2, 10, QChar('0'))));
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+        picture.write(test::fixturePicture(n));
+    }
+    test::LoopbackHttpServer secure({}, test::LoopbackHttpServer::Scheme::Https);
+    ASSERT_TRUE(secure.listening()) << "no TLS for the secure page (is openssl installed?)";
+    test::serveGalleryFixture(secure);
+    quint16 deadPort = 0;
+    {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost, 0);
+        deadPort = s.serverPort();
+    }
+    const QString local = QUrl::fromLocalFile(pages.filePath("page.html")).toString();
+    const struct {
+        QString address;
+        const char* reason;  // empty: the gallery is built
+    } cases[] = {
+        {local, ""},
+        {secure.origin() + "/page.html", "certificate"},
+        {"http://127.0.0.1:" + QString::number(deadPort) + "/page.html", "connection refused"},
+        {QUrl::fromLocalFile(pages.filePath("missing.html")).toString(), "file not found"},
+    };
+    const QString logPath = programFolder.filePath(kGalleryLogName);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        QFile::remove(logPath);
+        prompts.shown.clear();
+        state.PageHtml.clear();
+        state.LaunchMode = "LinkImagePreview";
+        state.PageUrl = c.address.toStdString();
+        state.PageAddress = state.PageUrl.substr(state.PageUrl.rfind("//") + 2);
+        PreviewWindow linkWindow(services());
+        linkWindow.showAndLoad();
+        if (!*c.reason) {
+            EXPECT_TRUE(prompts.shown.empty()) << prompts.messages().front();
+            EXPECT_NE(state.PageHtml.find("Showing 12 results."), std::string::npos);
+            EXPECT_TRUE(QFile::exists(logPath));
+            continue;
+        }
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        const QString text = QString::fromStdString(prompts.shown[0].text);
+        EXPECT_TRUE(text.startsWith("The page " + c.address + " could not be loaded (")) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.reason, Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith("), so the gallery was not built.")) << text.toStdString();
+        EXPECT_EQ(state.PageHtml, "");
+        EXPECT_FALSE(QFile::exists(logPath)) << "nothing is logged";
+    }
 }
 
 }  // namespace

@@ -174,7 +174,7 @@ TEST_F(PreviewWindowGui, TheWebPageMenuListsTheOpenPages) {
     emit menu->aboutToShow();
     QStringList entries;
     for (QAction* a : menu->actions()) entries << a->text();
-    EXPECT_EQ(entries, (QStringList{"a/1.html", "tmp\\b c.html"}));
+    EXPECT_EQ(entries, (QStringList{"a/1.html", "tmp/b c.html"}));
 }
 
 }  // namespace

@@ -63,25 +63,37 @@ ProgramRun runProgram(const QStringList& args, const QMap<QString, QString>& env
 class TessalyWithBrowser : public ::testing::Test {
 protected:
     static inline test::LoopbackHttpServer* server = nullptr;
+    // A secure page, with a throwaway certificate the browser is told to accept.
+    static inline test::LoopbackHttpServer* secure = nullptr;
     static inline std::unique_ptr<test::HeadlessChromium> chromium;
 
     static void SetUpTestSuite() {
-        server = new test::LoopbackHttpServer();
-        server->setHandler([](const test::LoopbackHttpServer::Request& r, test::LoopbackHttpServer::Reply& reply) {
+        const auto titled = [](const test::LoopbackHttpServer::Request& r, test::LoopbackHttpServer::Reply& reply) {
             reply.body = "<title>" + r.path + "</title><p>page</p>";
             return true;
-        });
-        chromium = std::make_unique<test::HeadlessChromium>(QStringList{server->origin() + "/first.html"});
+        };
+        server = new test::LoopbackHttpServer();
+        server->setHandler(titled);
+        secure = new test::LoopbackHttpServer({}, test::LoopbackHttpServer::Scheme::Https);
+        secure->setHandler(titled);
+        chromium = std::make_unique<test::HeadlessChromium>(QStringList{server->origin() + "/first.html"},
+                                                            QStringList{"--ignore-certificate-errors"});
         if (!chromium->started()) return;
         auto link = DevToolsLink::connect(parseDevToolsEndpoint(QString::number(chromium->port()), "test"), 5000);
         link->call({"Target.createTarget", {{"url", server->origin() + "/my%20page.html"}}, {}}, 5000);
+        link->call({"Target.createTarget", {{"url", secure->origin() + "/secure.html"}}, {}}, 5000);
         test::pumpUntil([] { return !server->requestsTo("/my%20page.html").isEmpty(); }, 20000);
+        test::pumpUntil([] { return !secure->requestsTo("/secure.html").isEmpty(); }, 20000);
     }
     static void TearDownTestSuite() {
         chromium.reset();
         delete server;
+        delete secure;
     }
-    void SetUp() override { ASSERT_TRUE(chromium->started()); }
+    void SetUp() override {
+        ASSERT_TRUE(secure->listening()) << "no TLS for the secure page (is openssl installed?)";
+        ASSERT_TRUE(chromium->started());
+    }
 
     QString option() const { return "--devtools=127.0.0.1:" + QString::number(chromium->port()); }
 };
@@ -95,6 +107,8 @@ TEST_F(TessalyWithBrowser, ListPagesPrintsTheWebPageListAndEnds) {
     const QString port = QString::number(server->port());
     EXPECT_TRUE(expected.contains("127.0.0.1:" + port + "/first.html\n")) << expected.toStdString();
     EXPECT_TRUE(expected.contains("127.0.0.1:" + port + "/my page.html\n")) << expected.toStdString();
+    EXPECT_TRUE(expected.contains("\n127.0.0.1:" + QString::number(secure->port()) + "/secure.html\n"))
+        << "a secure page is listed without its scheme, as a plain one is: " << expected.toStdString();
 
     const ProgramRun run = runProgram({option(), "--list-pages"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -142,13 +156,16 @@ TEST(TessalyWithoutBrowser, StartedForAPageTheWindowStillOpensLinkedToNone) {
 
 TEST_F(TessalyWithBrowser, StartedForAnOpenPageItLinksToItsTab) {
     const QString first = server->origin() + "/first.html";
+    const QString spaced = server->origin() + "/my%20page.html";
+    const QString secured = secure->origin() + "/secure.html";
     const struct {
         QString commandLine;
         QString expected;
     } cases[] = {
         {first + " IV", "found " + first + "\n"},
-        // The page key keeps "%20" while the tab's address is normalized to a blank: no match.
-        {server->origin() + "/my%20page.html IV", "none\n"},
+        {secured + " IV", "found " + secured + "\n"},
+        // The address as a browser passes it on, "%20" for a blank.
+        {spaced + " IV", "found " + spaced + "\n"},
         {server->origin() + "/elsewhere.html IV", "none\n"},
     };
     for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 
 #include "browser_host/MemoryBrowserHost.h"
 #include "browser_host/SnapshotCollection.h"
+#include "page_generators/SlideShowPage.h"
 #include "preview_window/frmPreviewImages.h"
 #include "shared/Failure.h"
 #include "sqlite/SqliteConnection.h"
@@ -144,7 +145,8 @@ TEST_F(GeneratorPages, AnEmptyImageListOnlyShowsTheMessage) {
     window->ShowSlideShow();
     EXPECT_FALSE(window->BuildSlideShow());
     ASSERT_EQ(prompts.shown.size(), 2u);
-    EXPECT_EQ(prompts.shown[0].text, "No Images are found.");
+    EXPECT_EQ(prompts.shown[0].text, kNoSlideShowImages);
+    EXPECT_TRUE(std::string(kNoSlideShowImages).starts_with("No Images are found. ")) << "the message text leads";
     EXPECT_EQ(prompts.shown[0].title, "Tessaly");
     EXPECT_EQ(prompts.shown[0].icon, MsgIcon::Exclamation);
     EXPECT_EQ(state.PageHtml, "before");

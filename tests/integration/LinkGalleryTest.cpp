@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <unistd.h>
 
 #include "GalleryFixture.h"
 #include "LoopbackHttpServer.h"
@@ -22,6 +23,9 @@ protected:
     QTemporaryDir home;
     test::LoopbackHttpServer server;
     QProcess program;
+    // Started as root with nothing said about the embedded browser's sandbox; its standard error
+    // is kept for the test to read.
+    bool asRootUntold = false;
 
     void SetUp() override {
         const QString from = QStringLiteral(TESSALY_TEST_DATA "/../../resources/ship");
@@ -45,18 +49,19 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    void start(const QString& address) {
+    void start(const QString& address, const QString& programPath = TESSALY_PROGRAM, QString resourceFolder = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TESSALY_RESOURCES", resources.path());
+        env.insert("TESSALY_RESOURCES", resourceFolder.isEmpty() ? resources.path() : resourceFolder);
+        if (asRootUntold) env.remove("QTWEBENGINE_DISABLE_SANDBOX");
         env.insert("TESSALY_SITE_ROOT", "http://127.0.0.1:9");
-        env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        if (!asRootUntold) env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
         env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking");
         env.insert("HOME", home.path());
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
         env.insert("XDG_DATA_HOME", home.filePath("data"));
         program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(TESSALY_PROGRAM, {"--link-gallery", address});
+        program.setProcessChannelMode(asRootUntold ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
+        program.start(programPath, {"--link-gallery", address});
         ASSERT_TRUE(program.waitForStarted(10000));
     }
 
@@ -101,6 +106,45 @@ TEST_F(LinkGallery, APageWithoutImagesShowsTheMessageAndLeavesTheLogAlone) {
     EXPECT_TRUE(test::pumpUntil([&] { return !server.requestsTo("/page.html").isEmpty(); }, 1000));
     EXPECT_EQ(log(), QByteArray("an earlier record\n"));
     EXPECT_EQ(program.state(), QProcess::Running);
+}
+
+// Installed (the program in bin/ without its resources beside it, as `cmake --install` lays it
+// out), the program writes the gallery log into the person's data folder even where it could
+// write into its resource folder, as root can.
+TEST_F(LinkGallery, AnInstalledProgramWritesTheLogInTheDataFolder) {
+    QTemporaryDir prefix;
+    ASSERT_TRUE(QDir().mkpath(prefix.filePath("bin")));
+    ASSERT_TRUE(QFile::copy(TESSALY_PROGRAM, prefix.filePath("bin/tessaly")));
+    QFile(prefix.filePath("bin/tessaly")).setPermissions(QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+    const QString share = prefix.filePath("share/tessaly");
+    ASSERT_TRUE(QDir().mkpath(share + "/icons"));
+    for (const QString& name : QDir(resources.path()).entryList(QDir::Files))
+        QFile::copy(resources.filePath(name), share + "/" + name);
+
+    test::serveGalleryFixture(server);
+    // Its resource folder is the installed one, which this test can write to.
+    start(server.origin() + "/page.html", prefix.filePath("bin/tessaly"), share);
+    const QString inData = home.filePath("data/Tessaly/" + QString(kGalleryLogName));
+    const auto logged = [&] {
+        QFile file(inData);
+        return file.open(QIODevice::ReadOnly) && file.readAll().endsWith("</HTML>\n");
+    };
+    EXPECT_TRUE(test::pumpUntil(logged, 90000)) << "no gallery log in " << inData.toStdString();
+    EXPECT_FALSE(QFile::exists(share + "/" + kGalleryLogName)) << "nothing is written under the installation";
+}
+
+// Started as root without being told to, the program turns the embedded browser's sandbox off
+// for its run and says so, instead of dying with the sandbox's error.
+TEST_F(LinkGallery, AsRootTheEmbeddedBrowserRunsWithoutItsSandbox) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    test::serveGalleryFixture(server);
+    asRootUntold = true;
+    start(server.origin() + "/page.html");
+    EXPECT_TRUE(test::pumpUntil([&] { return log().endsWith("</HTML>\n"); }, 90000)) << "no gallery was built";
+    EXPECT_EQ(program.state(), QProcess::Running);
+    const QByteArray err = program.readAllStandardError();
+    EXPECT_TRUE(err.startsWith("tessaly: running as root, so the embedded browser's sandbox is off for this run.\n"))
+        << err.toStdString();
 }
 
 }  // namespace

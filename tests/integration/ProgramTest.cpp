@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -9,12 +10,20 @@ namespace tessaly {
 namespace {
 
 // Runs the built program with a private settings folder; returns its exit code (-1 when it did
-// not end within the bound, in which case it is killed).
-int runProgram(const QStringList& args, const QString& configHome, QByteArray* out = nullptr) {
+// not end within the bound, in which case it is killed). Without `display` it gets none: a
+// program that opened a window would abort.
+int runProgram(const QStringList& args, const QString& configHome, QByteArray* out = nullptr, QByteArray* err = nullptr,
+               bool display = true) {
     QProcess p;
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", configHome);
+    env.insert("XDG_DATA_HOME", configHome + "/data");
     env.insert("TESSALY_SITE_ROOT", "http://127.0.0.1:9");
+    if (!display) {
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("QT_QPA_PLATFORM", "xcb");
+    }
     p.setProcessEnvironment(env);
     p.start(TESSALY_PROGRAM, args);
     if (!p.waitForFinished(30000)) {
@@ -23,6 +32,7 @@ int runProgram(const QStringList& args, const QString& configHome, QByteArray* o
         return -1;
     }
     if (out) *out = p.readAllStandardOutput();
+    if (err) *err = p.readAllStandardError();
     return p.exitCode();
 }
 
@@ -44,6 +54,33 @@ TEST(Program, HelpPrintsTheUsage) {
     QByteArray out;
     EXPECT_EQ(runProgram({"--help"}, config.path(), &out), 0);
     EXPECT_TRUE(out.contains("ADDRESS IV"));
+}
+
+TEST(Program, VersionAndWrongOptionsNeedNoDisplayAndWriteNothing) {
+    const struct {
+        QStringList args;
+        int exitCode;
+        QByteArray out;  // expected standard output, exactly
+        QByteArray err;  // expected within standard error
+    } cases[] = {
+        {{"--version"}, 0, "tessaly " TESSALY_VERSION "\n", ""},
+        {{"--bogus", "http://host/page.html IV"}, 2, "", "tessaly: Unknown option 'bogus'."},
+        {{"--album-db"}, 2, "", "tessaly: Missing value after '--album-db'."},
+        {{"--list-pages=1"}, 2, "", "tessaly: Unexpected value after '--list-pages'."},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir config;
+        QByteArray out, err;
+        const std::string args = c.args.join(' ').toStdString();
+        EXPECT_EQ(runProgram(c.args, config.path(), &out, &err, false), c.exitCode) << args << ": " << err.toStdString();
+        EXPECT_EQ(out, c.out) << args;
+        EXPECT_TRUE(err.contains(c.err)) << args << ": " << err.toStdString();
+        if (c.exitCode == 2) {
+            EXPECT_TRUE(err.contains("Usage: tessaly [OPTIONS]")) << args;
+        }
+        EXPECT_TRUE(QDir(config.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            << args << ": nothing is written";
+    }
 }
 
 }  // namespace

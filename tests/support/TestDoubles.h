@@ -87,13 +87,25 @@ public:
     frmPreviewImages* window = nullptr;
     int closes = 0;
     std::vector<std::string> pages;
+    std::vector<std::string> titles;
+    int currentPage = -1;
     std::string status;
+    std::string action;
     void closeView() override {
         ++closes;
         if (window) window->Form_Unload();
     }
-    void setPageList(const std::vector<std::string>& p) override { pages = p; }
+    void setPageList(const std::vector<PageListEntry>& p, int current) override {
+        pages.clear();
+        titles.clear();
+        for (const auto& e : p) {
+            pages.push_back(e.text);
+            titles.push_back(e.title);
+        }
+        currentPage = current;
+    }
     void setLinkStatus(const std::string& s) override { status = s; }
+    void setActionStatus(const std::string& s) override { action = s; }
 };
 
 // Records the programs it is asked to start; `fails` makes every start fail.

@@ -112,8 +112,9 @@ TEST(GalleryHead, StylesheetReferencePointsIntoTheProgramFolder) {
     const std::string head = RewriteStylesheetReference(GalleryHeadTemplate(), "/opt/tessaly");
     EXPECT_NE(head.find("\r\nhref=\"/opt/tessaly/ps.css\" type=text/css \r\n"), std::string::npos);
     EXPECT_EQ(RewriteStylesheetReference("a ps.css b PS.CSS c ps.css", "/x"), "a /x/ps.css b PS.CSS c /x/ps.css");
-    // A folder name cannot end the attribute it stands in.
-    EXPECT_EQ(RewriteStylesheetReference("\"ps.css\"", "/home/a\"b"), "\"/home/a&quot;b/ps.css\"");
+    // A folder name cannot end the attribute it stands in, nor cut the address.
+    EXPECT_EQ(RewriteStylesheetReference("\"ps.css\"", "/home/a\"b"), "\"/home/a%22b/ps.css\"");
+    EXPECT_EQ(RewriteStylesheetReference("\"ps.css\"", "/opt/R&D #1"), "\"/opt/R%26D%20%231/ps.css\"");
 }
 
 TEST(GalleryValues, SizeInKilobytesRoundsHalfToEvenAndDropsTrailingZeros) {
@@ -139,8 +140,9 @@ TEST(GalleryValues, SizeInKilobytesRoundsHalfToEvenAndDropsTrailingZeros) {
         {" 2048 ", ".", "2"},
         {"+1024", ".", "1"},
         {"1073741824", ".", "1048576"},
-        // The browser could not tell the size (a cross-origin or broken image): shown as 0.
-        {"", ".", "0"},
+        // A broken image, or one whose size the browser could not tell: no size, which a 0 would hide.
+        {"", ".", ""},
+        {"  ", ".", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(KilobytesText(c.bytes, c.separator), c.text) << c.bytes;
     for (const char* bad : {"abc", "12a", "1.5e3", "-", "123456789012345678901"})
@@ -245,12 +247,25 @@ TEST_F(Gallery, NoImagesShowsTheMessageAndKeepsTheEarlierPage) {
 TEST_F(Gallery, WithoutABrowserWindowOnlyTheFirstMessageShows) {
     state.CurrentBrowser = nullptr;
     state.PageHtml = "earlier page";
+    state.PageUrl = "https://pictures.example/page.html";
     EXPECT_FALSE(window->CreateImagePreview());
-    EXPECT_EQ(prompts.messages(), std::vector<std::string>{"Sorry,Image Preview cannot be created."});
+    EXPECT_EQ(prompts.messages(),
+              std::vector<std::string>{"Sorry,Image Preview cannot be created.\n\n"
+                                       "The page https://pictures.example/page.html is not open in the linked browser. "
+                                       "Open it there, or pick one of the browser's open pages from the Web Page menu."
+                                       "\n\n" +
+                                       host.describeLink()});
     EXPECT_EQ(prompts.shown[0].icon, MsgIcon::Exclamation);
     EXPECT_EQ(prompts.shown[0].title, "Varrow");
     EXPECT_FALSE(window->AboutFormLoaded());
     EXPECT_EQ(state.PageHtml, "earlier page");
+
+    // A pick from the Web Page list of a page that has closed names that page.
+    prompts.shown.clear();
+    window->cmbWebPage_Click("pictures.example/closed.html");
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_NE(prompts.shown[0].text.find("The page pictures.example/closed.html is not open"), std::string::npos)
+        << prompts.shown[0].text;
 }
 
 TEST_F(Gallery, AFailedReadKeepsTheEarlierPage) {
@@ -279,11 +294,12 @@ TEST_F(Gallery, HugeAndHostileImagesStillGiveASafePage) {
     EXPECT_NE(page.find("src=\"x&quot; onerror=&quot;alert(1)\" Width=120"), std::string::npos);
     EXPECT_EQ(page.find("<script>"), std::string::npos);
     EXPECT_EQ(page.find("onerror=\""), std::string::npos);
-    EXPECT_NE(page.find(">10&nbsp;x&nbsp;10&nbsp;&nbsp;0&nbsp;kb"), std::string::npos) << "an unknown size shows as 0";
+    EXPECT_NE(page.find(">10&nbsp;x&nbsp;10&nbsp;&nbsp;&nbsp;kb"), std::string::npos)
+        << "an unknown size shows empty, not as 0";
 }
 
-// A stray byte in an address (or in the program folder) reaches the page as U+FFFD: the page
-// stays well-formed UTF-8, as its head declares.
+// A stray byte in an address reaches the page as U+FFFD, and one in the program folder
+// percent-encoded: the page stays well-formed UTF-8, as its head declares.
 TEST_F(Gallery, StrayBytesBecomeReplacementCharacters) {
     state.AppPath = "/opt/t\xFF";
     browser->document->elements = {{"img", "http://host/a\x81\"b.png", "100", 10, 10}};
@@ -291,7 +307,8 @@ TEST_F(Gallery, StrayBytesBecomeReplacementCharacters) {
     const std::string& page = state.PageHtml;
     EXPECT_NE(page.find("<META http-equiv=content-type content=text/html;charset=UTF-8>"), std::string::npos);
     EXPECT_NE(page.find("src=\"http://host/a\xEF\xBF\xBD&quot;b.png\""), std::string::npos);
-    EXPECT_NE(page.find("/opt/t\xEF\xBF\xBD/ps.css"), std::string::npos);
+    // The folder's own byte, percent-encoded: the address names the real folder.
+    EXPECT_NE(page.find("/opt/t%FF/ps.css"), std::string::npos);
     EXPECT_TRUE(text::isValidUtf8(page));
 }
 
@@ -406,20 +423,24 @@ namespace {
 
 TEST(LinkGalleryOption, SetsTheLaunchModeAndTheMarker) {
     struct {
-        std::vector<std::string> args;
         std::string commandLine;
+        bool linkGallery;
+        std::string result;
         std::string launchMode;
     } cases[] = {
-        {{"--link-gallery", "http://host/page.html"}, "http://host/page.html IV", "LinkImagePreview"},
-        {{"--link-gallery", "http://host/page.html", "IV"}, "http://host/page.html IV", "LinkImagePreview"},
-        {{"--link-gallery", "http://host/ARCHIV"}, "http://host/ARCHIV IV", "LinkImagePreview"},
-        {{"--link-gallery"}, "", "LinkImagePreview"},
-        {{"http://host/page.html", "IV"}, "http://host/page.html IV", ""},
-        {{"http://host/page.html", "--link-gallery"}, "http://host/page.html --link-gallery", ""},
+        {"http://host/page.html", true, "http://host/page.html IV", "LinkImagePreview"},
+        {"http://host/page.html IV", true, "http://host/page.html IV", "LinkImagePreview"},
+        {"http://host/ARCHIV", true, "http://host/ARCHIV IV", "LinkImagePreview"},
+        {"", true, "", "LinkImagePreview"},
+        {"http://host/page.html IV", false, "http://host/page.html IV", ""},
+        {"http://host/page.html --link-gallery", false, "http://host/page.html --link-gallery", ""},
     };
     for (const auto& c : cases) {
+        ProgramArguments arguments;
+        arguments.commandLine = c.commandLine;
+        if (c.linkGallery) arguments.options["link-gallery"] = "";
         std::string launchMode;
-        EXPECT_EQ(ApplyLinkGalleryOption(ParseProgramArguments(c.args), launchMode), c.commandLine);
+        EXPECT_EQ(ApplyLinkGalleryOption(arguments, launchMode), c.result);
         EXPECT_EQ(launchMode, c.launchMode) << c.commandLine;
     }
     EXPECT_NE(ProgramUsage().find("--link-gallery"), std::string::npos);

@@ -123,13 +123,13 @@ TEST(PostFormPage, DeclaresUtf8AndReplacesStrayBytes) {
     const std::string page = PostFormPage("t\xE9", "s", kImagesPagePath, {{"websites", "a\x81\"b"}}, "/opt/t\xFF");
     EXPECT_TRUE(page.starts_with("<html><head><meta charset=\"utf-8\"> <title>t\xEF\xBF\xBD</title>")) << page;
     EXPECT_NE(page.find("value= \"a\xEF\xBF\xBD&quot;b\">"), std::string::npos) << page;
-    EXPECT_NE(page.find("/opt/t\xEF\xBF\xBD/Images/loading.gif"), std::string::npos) << page;
+    EXPECT_NE(page.find("/opt/t%FF/Images/loading.gif"), std::string::npos) << page;
     EXPECT_TRUE(text::isValidUtf8(page));
 }
 
 TEST(PostFormPage, AProgramFolderIsWrittenAsAFileAddressPart) {
     const std::string page = PostFormPage("", "s", kVideosPagePath, {}, "/home/a#b/te\"ss");
-    EXPECT_NE(page.find("<img src=\"/home/a%23b/te&quot;ss/Images/loading.gif\"  /> "), std::string::npos) << page;
+    EXPECT_NE(page.find("<img src=\"/home/a%23b/te%22ss/Images/loading.gif\"  /> "), std::string::npos) << page;
 }
 
 }  // namespace

@@ -71,9 +71,13 @@ TEST_F(WebTools, EachButtonOpensOneWindowOnItsAddressWithNothingEscaped) {
         const V pdf = p.pageAddress.empty()
                           ? V{}
                           : V{kWrapper + "https://www.web2pdfconvert.com/engine?cURL=" + p.pageUrl + kPdfTail};
+        prompts.shown.clear();
         EXPECT_EQ(click(&frmPreviewImages::cmdSaveAsPDF_Click), pdf);
+        // Without a page address Save As Pdf cannot run, and says why.
+        EXPECT_EQ(prompts.shown.size(), p.pageAddress.empty() ? 1u : 0u);
+        EXPECT_EQ(view.action, p.pageAddress.empty() ? "Save As Pdf did not run: there is no page address."
+                                                     : "Save As Pdf opened in a new browser window.");
     }
-    EXPECT_TRUE(prompts.shown.empty());
     EXPECT_TRUE(shell.opened.empty());
 }
 
@@ -96,9 +100,13 @@ TEST_F(WebTools, TwoClicksOpenTwoWindows) {
     EXPECT_EQ(host.created[0]->navigations, host.created[1]->navigations);
 }
 
-TEST_F(WebTools, SavePageAsksThePagesOwnWindowAndNothingWithoutOne) {
-    window->cmdSavePage_Click();  // no CurrentBrowser: nothing, silently
-    EXPECT_TRUE(prompts.shown.empty());
+TEST_F(WebTools, SavePageAsksThePagesOwnWindowAndSaysWhyItCannotWithoutOne) {
+    window->cmdSavePage_Click();  // no CurrentBrowser: nothing saved, and the reason
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_NE(prompts.shown[0].text.find("linked to no tab"), std::string::npos);
+    EXPECT_EQ(prompts.shown[0].title, "Varrow");
+    EXPECT_EQ(view.action, "Save Page did not run: Tessaly is linked to no tab.");
+    EXPECT_TRUE(host.created.empty());
 
     auto page = host.addWindow("http://host/page.html");
     state.CurrentBrowser = page;

@@ -5,20 +5,28 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "desktop/WaitIndicator.h"
+
 namespace tessaly {
 
 void QtWaitPump::sleepAndPump(std::chrono::milliseconds duration) {
     QDeadlineTimer deadline(duration.count());
-    while (!deadline.hasExpired()) {
-        const qint64 left = deadline.remainingTime();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(std::min<qint64>(left, 20)));
+    QEventLoop loop;
+    WaitIndicator::Loop waiting([&loop] { loop.quit(); });
+    while (!deadline.hasExpired() && !waiting.stopped()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::sendPostedEvents();
+        if (waiting.stopped()) break;
         if (deadline.remainingTime() > 0) {
-            QEventLoop loop;
             QTimer::singleShot(std::min<qint64>(deadline.remainingTime(), 20), &loop, &QEventLoop::quit);
             loop.exec();
         }
     }
+    waiting.throwIfStopped();
 }
+
+void QtWaitPump::beginWaitFor(const std::string& what) { WaitIndicator::instance().beginWaitFor(QString::fromStdString(what)); }
+
+void QtWaitPump::endWaitFor() { WaitIndicator::instance().endWaitFor(); }
 
 }  // namespace tessaly

@@ -5,10 +5,13 @@
 namespace tessaly {
 
 // Sleeps while processing the application's pending events, in small steps so that the window
-// stays responsive during a wait.
+// keeps painting during a wait. The person's input waits until the wait is over; Escape stops it
+// (WaitIndicator).
 class QtWaitPump : public WaitPump {
 public:
     void sleepAndPump(std::chrono::milliseconds duration) override;
+    void beginWaitFor(const std::string& what) override;
+    void endWaitFor() override;
 };
 
 }  // namespace tessaly

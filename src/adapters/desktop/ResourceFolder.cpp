@@ -12,13 +12,20 @@
 
 namespace tessaly {
 
+namespace {
+
+// A build tree copies the resources beside the executable; an installation never does.
+bool resourcesBesideExecutable() { return QFileInfo::exists(QCoreApplication::applicationDirPath() + "/ps.css"); }
+
+}  // namespace
+
 std::string ResourceFolder() {
     QString folder;
     const QByteArray overridden = qgetenv("TESSALY_RESOURCES");
     const QString exeDir = QCoreApplication::applicationDirPath();
     if (!overridden.isEmpty()) {
         folder = QDir(QString::fromLocal8Bit(overridden)).absolutePath();
-    } else if (QFileInfo::exists(exeDir + "/ps.css")) {
+    } else if (resourcesBesideExecutable()) {
         folder = exeDir;  // a build tree: the resources are copied beside the program
     } else {
         folder = QStringLiteral(TESSALY_INSTALLED_RESOURCE_DIR);
@@ -26,5 +33,7 @@ std::string ResourceFolder() {
     qCDebug(lcApp) << "resource folder:" << folder;
     return folder.toStdString();
 }
+
+bool RunsInstalled() { return !resourcesBesideExecutable(); }
 
 }  // namespace tessaly

@@ -9,4 +9,8 @@ namespace tessaly {
 // with (`/usr/share/tessaly` in the package). TESSALY_RESOURCES overrides both.
 std::string ResourceFolder();
 
+// Whether the program runs installed (its resources are not beside the executable, as they are in
+// a build tree). An installed program writes nothing under its installation.
+bool RunsInstalled();
+
 }  // namespace tessaly

@@ -2,8 +2,11 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTimer>
+#include <QUrl>
 
 #include "browser_host/DocumentScripts.h"
+#include "desktop/WaitIndicator.h"
 #include "browser_host/SnapshotCollection.h"
 #include "devtools/DevToolsLink.h"
 #include "shared/Failure.h"
@@ -29,6 +32,14 @@ std::string tabName(const TargetInfo& t) {
     return t.title.isEmpty() ? t.url.toStdString() : t.title.toStdString();
 }
 
+// What a wait on a tab is called in the status line: its address without the scheme
+// ("127.0.0.1:8080/page.html").
+QString waitName(const TargetInfo& t) {
+    const QUrl url(t.url);
+    if (url.host().isEmpty()) return t.title.isEmpty() ? t.url : t.title;
+    return url.authority() + url.path();
+}
+
 // Runs the first `count` of `commands` on a tab, together, and words their failures for a
 // person: a closed tab, a tab that does not answer (a modal alert() blocks every command to it).
 std::vector<QJsonObject> callTab(DevToolsLink& link, const QString& targetId, std::vector<Command> commands,
@@ -36,10 +47,13 @@ std::vector<QJsonObject> callTab(DevToolsLink& link, const QString& targetId, st
     const std::optional<TargetInfo> before = link.target(targetId);
     if (!before) throw Failure("The browser tab was closed.");
     commands.resize(count);
+    const WaitIndicator::Named waiting(waitName(*before));
     try {
         const QString session = link.session(targetId, timeoutMs);
         for (Command& c : commands) c.sessionId = session;
         return link.callAll(commands, timeoutMs);
+    } catch (const Stopped&) {
+        throw;
     } catch (const Failure& failure) {
         if (failure.number() == kConnectionLost) throw;
         if (!link.target(targetId)) throw Failure("The browser tab \"" + tabName(*before) + "\" was closed.");
@@ -156,6 +170,7 @@ public:
         const TargetInfo t = current();
         const auto path = m_prompts.saveFileName(kSaveDialogTitle, suggestedSaveName(t.title).toStdString(),
                                                  kSaveDialogFilter);
+        m_savedPath.clear();
         if (!path || path->empty()) return;
         const QJsonObject snapshot =
             callTab(*m_link, m_targetId, "Page.captureSnapshot", {{"format", "mhtml"}}, m_options.saveTimeoutMs);
@@ -163,7 +178,9 @@ public:
         if (!file.open(QIODevice::WriteOnly) || file.write(snapshot.value("data").toString().toUtf8()) < 0 ||
             !file.commit())
             throw Failure("The page could not be saved to " + *path + ": " + file.errorString().toStdString());
+        m_savedPath = *path;
     }
+    std::string SavedPath() override { return m_savedPath; }
 
 private:
     // The tab as the browser last reported it; Failure when it has closed.
@@ -177,6 +194,7 @@ private:
     QString m_targetId;
     Prompts& m_prompts;
     DevToolsOptions m_options;
+    std::string m_savedPath;
 };
 
 // The browser's targets as they were when the collection was made. Item answers nullptr for a
@@ -223,13 +241,19 @@ public:
             const QJsonObject r =
                 m_link->call({"Target.createTarget", {{"url", url}, {"newWindow", true}}, {}}, m_options.callTimeoutMs);
             m_targetId = r.value("targetId").toString();
+            m_openedIn = "a new window of " + m_link->product().toStdString();
             return;
+        } catch (const Stopped&) {
+            throw;
         } catch (const Failure&) {
             // No linked browser (or it cannot open windows): the desktop's default browser.
         }
         m_link.reset();
         if (!m_shell.open(address)) throw Failure("No browser could be opened for " + address + ".");
+        m_openedIn = "your default browser";
     }
+
+    std::string OpenedIn() override { return m_openedIn; }
 
 private:
     std::function<std::shared_ptr<DevToolsLink>()> m_linkFor;
@@ -237,6 +261,7 @@ private:
     DevToolsOptions m_options;
     std::shared_ptr<DevToolsLink> m_link;
     QString m_targetId;
+    std::string m_openedIn;
 };
 
 }  // namespace
@@ -245,7 +270,10 @@ DevToolsBrowserHost::DevToolsBrowserHost(DevToolsEndpoint endpoint, Prompts& pro
                                          DevToolsOptions options)
     : m_endpoint(std::move(endpoint)), m_prompts(prompts), m_shell(shell), m_options(options) {}
 
-DevToolsBrowserHost::~DevToolsBrowserHost() = default;
+// The link may outlive the host (a window of it kept in the shared state): it must not call back.
+DevToolsBrowserHost::~DevToolsBrowserHost() {
+    if (m_link) m_link->setOnClose({});
+}
 
 std::string DevToolsBrowserHost::startHint() const {
     if (!m_endpoint.activePortFile.isEmpty())
@@ -260,13 +288,30 @@ std::shared_ptr<DevToolsLink> DevToolsBrowserHost::link() {
     m_link.reset();
     try {
         m_link = DevToolsLink::connect(m_endpoint, m_options.connectTimeoutMs);
+    } catch (const Stopped&) {
+        throw;
     } catch (const Failure& failure) {
         if (!m_endpoint.usable()) throw Failure("Tessaly is not linked to a browser: " + failure.description() + ".");
         throw Failure("Tessaly cannot reach your browser at " + m_endpoint.label().toStdString() + " (" +
                           failure.description() + "). " + startHint(),
                       failure.number());
     }
+    m_link->setOnClose([this] { linkChanged(); });
+    linkChanged();
     return m_link;
+}
+
+void DevToolsBrowserHost::watchLink(std::function<void()> changed) { m_linkChanged = std::move(changed); }
+
+// Told later, from the event loop: the connection opens inside a call of the host, and closes
+// inside whatever handles the socket's events.
+void DevToolsBrowserHost::linkChanged() {
+    QTimer::singleShot(0, &m_context, [this] {
+        if (!m_linkChanged) return;
+        // A wait in progress ends in a handler that refreshes the status line itself.
+        if (WaitIndicator::instance().waiting()) return;
+        m_linkChanged();
+    });
 }
 
 void DevToolsBrowserHost::checkLink() { link(); }
@@ -304,6 +349,8 @@ std::string DevToolsBrowserHost::describeLink() {
     try {
         auto l = link();
         return "Linked to " + l->product().toStdString() + " at " + m_endpoint.label().toStdString() + ".";
+    } catch (const Stopped&) {
+        throw;
     } catch (const Failure&) {
         const std::string where = m_endpoint.label().toStdString();
         if (!m_endpoint.activePortFile.isEmpty())

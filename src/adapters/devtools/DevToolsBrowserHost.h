@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "browser_host/BrowserHost.h"
@@ -49,6 +51,8 @@ public:
     std::shared_ptr<BrowserApplication> createBrowserApplication() override;
     // "Linked to Chrome/156.0... at 127.0.0.1:9222." or why not and how to start a browser.
     std::string describeLink() override;
+    // Told when a connection to the browser opens and when the browser closes it.
+    void watchLink(std::function<void()> changed) override;
 
     // Connects when not connected; throws Failure saying why no browser can be reached and how
     // to start one (refused address included).
@@ -59,12 +63,15 @@ public:
 private:
     std::shared_ptr<DevToolsLink> link();
     std::string startHint() const;
+    void linkChanged();
 
     DevToolsEndpoint m_endpoint;
     Prompts& m_prompts;
     ShellOpener& m_shell;
     DevToolsOptions m_options;
     std::shared_ptr<DevToolsLink> m_link;
+    std::function<void()> m_linkChanged;
+    QObject m_context;  // ends the calls of linkChanged() that are still due when the host goes
 };
 
 }  // namespace tessaly::devtools

@@ -1,6 +1,7 @@
 #include "devtools/DevToolsLink.h"
 
 #include <QJsonDocument>
+#include <algorithm>
 
 #include "logging/Logging.h"
 #include "shared/Failure.h"
@@ -44,6 +45,7 @@ void DevToolsLink::onEvent(const Incoming& event) {
         if (known == m_live.end() || known->second.url != info.url || known->second.title != info.title)
             m_treeSizes.erase(info.id);
         m_live[info.id] = info;
+        remember(info.id);
     } else if (event.method == "Target.targetDestroyed") {
         const QString id = event.params.value("targetId").toString();
         m_live.erase(id);
@@ -65,12 +67,20 @@ void DevToolsLink::throwIfClosed() const {
                       kConnectionLost);
 }
 
+void DevToolsLink::remember(const QString& targetId) {
+    if (!m_firstSeen.count(targetId)) m_firstSeen[targetId] = m_nextSeen++;
+}
+
 std::vector<TargetInfo> DevToolsLink::targets(int timeoutMs) {
     std::vector<TargetInfo> list = parseTargetList(call({"Target.getTargets", {}, {}}, timeoutMs));
     for (const TargetInfo& t : list) {
         m_gone.erase(t.id);
         m_live[t.id] = t;
+        remember(t.id);
     }
+    std::stable_sort(list.begin(), list.end(), [this](const TargetInfo& a, const TargetInfo& b) {
+        return m_firstSeen.at(a.id) < m_firstSeen.at(b.id);
+    });
     return list;
 }
 

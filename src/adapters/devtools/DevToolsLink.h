@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,10 +26,13 @@ public:
     static std::shared_ptr<DevToolsLink> connect(const DevToolsEndpoint& endpoint, int timeoutMs);
 
     bool isOpen() const { return m_transport->isOpen(); }
+    // Called once when the connection closes (the browser quit).
+    void setOnClose(std::function<void()> closed) { m_transport->onClose = std::move(closed); }
     // The browser's product and version as it names itself ("Chrome/156.0.7000.0").
     const QString& product() const { return m_product; }
 
-    // The browser's targets now, in its order.
+    // The browser's targets now, in a stable order: the order in which this link first heard of
+    // each (the browser's own order of Target.getTargets changes from one call to the next).
     std::vector<TargetInfo> targets(int timeoutMs);
     // What is known of a target after the events that have arrived are handled: nothing when it
     // has closed. Throws Failure (kConnectionLost) when the browser has gone.
@@ -59,7 +63,11 @@ private:
 
     std::unique_ptr<DevToolsTransport> m_transport;
     QString m_product;
+    void remember(const QString& targetId);
+
     std::map<QString, TargetInfo> m_live;     // by target id
+    std::map<QString, long> m_firstSeen;      // target id -> when this link first heard of it
+    long m_nextSeen = 0;
     std::set<QString> m_gone;                 // targets that closed since the link was made
     std::map<QString, QString> m_sessions;    // target id -> session id
     std::map<QString, TreeSizes> m_treeSizes; // target id -> sizes from its resource tree

@@ -8,6 +8,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include "desktop/WaitIndicator.h"
 #include "logging/Logging.h"
 #include "shared/Failure.h"
 
@@ -15,10 +16,12 @@ namespace tessaly::devtools {
 namespace {
 
 // Runs a nested event loop until `done` holds, `timeoutMs` pass or `quitSignal` wakes it.
-// Returns whether `done` holds. User input waits meanwhile, so no window handler runs inside.
+// Returns whether `done` holds. The person's input waits meanwhile (WaitIndicator), so no window
+// handler runs inside; Escape stops the wait, and then this throws Stopped.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs, std::function<void()>& wake) {
     if (done()) return true;
     QEventLoop loop;
+    WaitIndicator::Loop waiting([&loop] { loop.quit(); });
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
@@ -29,8 +32,9 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs, std::function<v
         if (outer) outer();
     };
     timer.start(timeoutMs);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!waiting.stopped()) loop.exec();
     wake = outer;
+    waiting.throwIfStopped();
     return done();
 }
 
@@ -66,9 +70,18 @@ void DevToolsTransport::open(const QUrl& socketUrl, int timeoutMs) {
     });
     qCDebug(lcDevTools) << "connecting to" << socketUrl.toString();
     m_socket.open(socketUrl);
-    const bool ok =
-        waitUntil([&] { return connected || failed || !m_closeReason.isEmpty(); }, timeoutMs, m_wake) && connected &&
-        m_closeReason.isEmpty();
+    bool ok = false;
+    try {
+        ok = waitUntil([&] { return connected || failed || !m_closeReason.isEmpty(); }, timeoutMs, m_wake) &&
+             connected && m_closeReason.isEmpty();
+    } catch (...) {
+        // Stopped by the person.
+        disconnect(c1);
+        disconnect(c2);
+        m_socket.abort();
+        m_closeReason = QStringLiteral("stopped");
+        throw;
+    }
     disconnect(c1);
     disconnect(c2);
     if (!ok) {
@@ -99,11 +112,13 @@ void DevToolsTransport::onMessage(const QString& text) {
 }
 
 void DevToolsTransport::onClosed(const QString& reason) {
-    if (m_closeReason.isEmpty()) {
+    const bool first = m_closeReason.isEmpty();
+    if (first) {
         m_closeReason = reason.isEmpty() ? QStringLiteral("connection lost") : reason;
         qCDebug(lcDevTools) << "connection closed:" << m_closeReason;
     }
     if (m_wake) m_wake();
+    if (first && onClose) onClose();
 }
 
 QJsonObject DevToolsTransport::call(const Command& command, int timeoutMs) {
@@ -128,7 +143,13 @@ std::vector<QJsonObject> DevToolsTransport::callAll(const std::vector<Command>& 
         return true;
     };
     // The service keeps this object alive while it waits (it calls through a shared pointer).
-    waitUntil([&] { return allDone() || !m_closeReason.isEmpty(); }, timeoutMs, m_wake);
+    try {
+        waitUntil([&] { return allDone() || !m_closeReason.isEmpty(); }, timeoutMs, m_wake);
+    } catch (...) {
+        // Stopped by the person: replies that come later find nobody waiting.
+        for (int id : ids) m_pending.erase(id);
+        throw;
+    }
     for (int id : ids) m_pending.erase(id);
     for (std::size_t i = 0; i < commands.size(); ++i) {
         if (pending[i].done) continue;
@@ -165,7 +186,15 @@ QByteArray httpGet(const QUrl& url, int timeoutMs) {
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     timer.start(timeoutMs + 500);
-    if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    {
+        WaitIndicator::Loop waiting([&loop] { loop.quit(); }, url.authority());
+        if (!reply->isFinished() && !waiting.stopped()) loop.exec();
+        if (waiting.stopped()) {
+            reply->abort();
+            delete reply;
+            waiting.throwIfStopped();
+        }
+    }
     const bool finished = reply->isFinished();
     const QString error = reply->errorString();
     const bool ok = finished && reply->error() == QNetworkReply::NoError;

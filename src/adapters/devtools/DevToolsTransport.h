@@ -48,6 +48,8 @@ public:
 
     // Receives every event (messages without an id).
     std::function<void(const Incoming&)> onEvent;
+    // Called once when the socket closes (the browser quit or dropped the connection).
+    std::function<void()> onClose;
 
 private:
     struct Pending {

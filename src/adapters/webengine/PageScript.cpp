@@ -1,12 +1,14 @@
 #include "webengine/PageScript.h"
 
 #include <QEventLoop>
+#include <memory>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QTimer>
 #include <QWebEnginePage>
 
+#include "desktop/WaitIndicator.h"
 #include "shared/Failure.h"
 
 namespace tessaly {
@@ -20,26 +22,42 @@ QVariant runPageScript(QWebEnginePage* page, const QString& script, int timeoutM
                                 "(function(){try{var v=(%1);return JSON.stringify({ok:true,value:v===undefined?null:v});}"
                                 "catch(e){return JSON.stringify({ok:false,error:String(e&&e.message||e)});}})()")
                                 .arg(script);
+    // The answer may come after the wait gave up: it then lands in state that outlives the call.
+    struct Answer {
+        bool done = false;
+        QVariant value;
+        QEventLoop* loop = nullptr;
+    };
+    const auto answer = std::make_shared<Answer>();
     QEventLoop loop;
-    bool done = false;
-    QVariant reply;
+    answer->loop = &loop;
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(page, &QObject::destroyed, &loop, &QEventLoop::quit);
-    page->runJavaScript(wrapped, [&done, &reply, &loop](const QVariant& v) {
-        reply = v;
-        done = true;
-        loop.quit();
+    page->runJavaScript(wrapped, [answer](const QVariant& v) {
+        answer->value = v;
+        answer->done = true;
+        if (answer->loop) answer->loop->quit();
     });
     timer.start(timeoutMs);
-    if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    {
+        const QUrl url = page->url();
+        WaitIndicator::Loop waiting([&loop] { loop.quit(); },
+                                    url.host().isEmpty() ? QStringLiteral("a page in Tessaly's window")
+                                                         : url.authority() + url.path());
+        if (!answer->done && !waiting.stopped()) loop.exec();
+        answer->loop = nullptr;
+        waiting.throwIfStopped();
+    }
+    const bool done = answer->done;
+    const QVariant reply = answer->value;
     if (!guard) throw Failure("The browser control was closed while its page was read.");
     if (!done) throw Failure("The page did not answer within " + std::to_string(timeoutMs / 1000) + " seconds.");
-    const QJsonObject answer = QJsonDocument::fromJson(reply.toString().toUtf8()).object();
-    if (!answer.value("ok").toBool())
-        throw Failure("The page could not be read: " + answer.value("error").toString().toStdString());
-    return answer.value("value").toVariant();
+    const QJsonObject parsed = QJsonDocument::fromJson(reply.toString().toUtf8()).object();
+    if (!parsed.value("ok").toBool())
+        throw Failure("The page could not be read: " + parsed.value("error").toString().toStdString());
+    return parsed.value("value").toVariant();
 }
 
 }  // namespace tessaly

@@ -6,6 +6,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
+#include <QWebEngineCertificateError>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <cmath>
@@ -13,6 +19,7 @@
 #include "browser_host/DocumentScripts.h"
 #include "browser_host/SnapshotCollection.h"
 #include "shared/Failure.h"
+#include "webengine/ImageSizeProbe.h"
 #include "logging/Logging.h"
 #include "webengine/PageScript.h"
 
@@ -23,29 +30,61 @@ namespace {
 // pages go through a file.
 constexpr qsizetype kInlinePageLimit = 1500 * 1024;
 
+// The reason a load failed, for a person: the certificate's problem, the server's answer, or the
+// browser's own words for the network failure.
+QString describeLoadFailure(const QWebEngineLoadingInfo& info, const QString& certificateError) {
+    if (info.errorDomain() == QWebEngineLoadingInfo::CertificateErrorDomain && !certificateError.isEmpty())
+        return "its certificate is refused: " + certificateError;
+    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+        return "the server answered with status " + QString::number(info.errorCode());
+    QString text = info.errorString();
+    if (text.isEmpty()) return "error " + QString::number(info.errorCode());
+    // The browser names network failures as "net::ERR_CONNECTION_REFUSED": said in words,
+    // "connection refused".
+    if (text.startsWith("net::ERR_")) text = text.mid(9).toLower().replace('_', ' ');
+    return text;
+}
+
 // The embedded browser's name in log messages: its view's object name (wbPreviewImages, ...).
 QString pageName(const QWebEnginePage* page) { return page && page->parent() ? page->parent()->objectName() : QString(); }
 
 int px(float twips) { return static_cast<int>(std::lround(twips / 15.0f)); }
 
-std::vector<ElementValues> parseValues(const QVariant& value) {
+// How long the servers of other sites' images get to tell their sizes, all together.
+constexpr int kSizeProbeTimeoutMs = 10000;
+
+// The rows of an element read. Sizes that the page's resource timing could not give come from
+// the file itself for local files, and, for pictures that loaded from another site (the page may
+// not time those), from that site (ImageSizeProbe). A broken image keeps an empty size.
+std::vector<ElementValues> parseValues(const QVariant& value, ImageSizeProbe* probe) {
     std::vector<ElementValues> out;
     const QJsonArray rows = QJsonDocument::fromJson(value.toString().toUtf8()).array();
     out.reserve(rows.size());
+    QStringList unsized;
     for (const auto& row : rows) {
         const QJsonArray r = row.toArray();
         ElementValues v;
         v.src = r.at(0).toString().toStdString();
         v.fileSize = r.at(1).toString().toStdString();
-        // Resource timing reports no size for local files: the file itself tells.
         const QUrl url(r.at(0).toString());
         if (v.fileSize.empty() && url.isLocalFile()) {
             const QFileInfo file(url.toLocalFile());
             if (file.isFile()) v.fileSize = std::to_string(file.size());
         }
+        const bool loaded = r.size() > 4 && r.at(4).toInt() == 1;
+        if (v.fileSize.empty() && loaded && (url.scheme() == "http" || url.scheme() == "https"))
+            unsized << r.at(0).toString();
         v.height = static_cast<std::int32_t>(r.at(2).toDouble());
         v.width = static_cast<std::int32_t>(r.at(3).toDouble());
         out.push_back(std::move(v));
+    }
+    if (probe && !unsized.isEmpty()) {
+        const std::map<QString, qint64> sizes = probe->sizes(unsized, kSizeProbeTimeoutMs);
+        for (ElementValues& v : out) {
+            if (!v.fileSize.empty()) continue;
+            const auto it = sizes.find(QString::fromStdString(v.src));
+            if (it != sizes.end()) v.fileSize = std::to_string(it->second);
+        }
     }
     return out;
 }
@@ -64,12 +103,16 @@ public:
     void close() override { owner().showWrittenPage(owner().pendingText()); }
 
 private:
+    // Only the image collection looks beyond the page for sizes: the other collections are read
+    // while waiting for a page, and their sizes are not shown.
     std::shared_ptr<ElementCollection> collection(CollectionKind kind, const std::string& tag) {
         QPointer<WebEngineBrowser> owner = m_owner;
-        const QString script = QString::fromStdString(ElementReadScript(kind, tag));
-        return std::make_shared<SnapshotCollection>([owner, script] {
+        const bool images = kind == CollectionKind::Images;
+        const QString script = QString::fromStdString(ElementReadScript(kind, tag, images));
+        return std::make_shared<SnapshotCollection>([owner, script, images] {
             if (!owner) throw Failure("The browser control is no longer there.");
-            return parseValues(runPageScript(owner->page(), script));
+            const QVariant rows = runPageScript(owner->page(), script);
+            return parseValues(rows, images && owner ? owner->imageSizeProbe() : nullptr);
         });
     }
 
@@ -86,6 +129,15 @@ private:
 WebEngineBrowser::WebEngineBrowser(QWebEnginePage* page, Placer placer, QString baseFolder, QObject* parent)
     : QObject(parent), m_page(page), m_placer(std::move(placer)), m_baseFolder(std::move(baseFolder)) {
     auto* s = page->settings();
+    // Every image of a page gets a timing entry, not only the first 250: the script runs before
+    // the page's own and before any picture has arrived.
+    QWebEngineScript timingBuffer;
+    timingBuffer.setName("tessaly-resource-timing-buffer");
+    timingBuffer.setSourceCode(QString::fromStdString(ResourceTimingBufferScript()));
+    timingBuffer.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    timingBuffer.setWorldId(QWebEngineScript::MainWorld);
+    timingBuffer.setRunsOnSubFrames(true);
+    page->scripts().insert(timingBuffer);
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     connect(page, &QWebEnginePage::loadStarted, this, [this] { m_loading = true; });
@@ -93,6 +145,37 @@ WebEngineBrowser::WebEngineBrowser(QWebEnginePage* page, Placer placer, QString 
         m_loading = false;
         qCDebug(lcWebEngine) << pageName(m_page) << (ok ? "loaded" : "failed to load") << m_page->url().toString();
     });
+    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            m_loadError.clear();
+            m_certificateError.clear();
+        } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+            m_loadError = describeLoadFailure(info, m_certificateError);
+        }
+    });
+    // A certificate that is not trusted is refused (the page does not load); its description
+    // says more than the load failure does.
+    connect(page, &QWebEnginePage::certificateError, this, [this](const QWebEngineCertificateError& error) {
+        m_certificateError = error.description();
+    });
+    // The request is not opened inside Qt: the handler opens the address where the person browses.
+    connect(page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
+        if (!m_newWindowHandler) return;
+        const std::string address = request.requestedUrl().toString(QUrl::FullyEncoded).toStdString();
+        // Handled after the signal returns: opening a window may wait for the browser, and the
+        // page that asked should not wait inside its own signal.
+        QMetaObject::invokeMethod(
+            this, [this, address] { if (m_newWindowHandler) m_newWindowHandler(address); }, Qt::QueuedConnection);
+    });
+}
+
+ImageSizeProbe* WebEngineBrowser::imageSizeProbe() {
+    if (!m_sizeProbe && m_page) m_sizeProbe = std::make_unique<ImageSizeProbe>(m_page->profile());
+    return m_sizeProbe.get();
+}
+
+void WebEngineBrowser::setNewWindowHandler(std::function<void(const std::string&)> handler) {
+    m_newWindowHandler = std::move(handler);
 }
 
 WebEngineBrowser::~WebEngineBrowser() = default;
@@ -130,12 +213,16 @@ void WebEngineBrowser::Navigate(const std::string& address) {
     if (!m_page) throw Failure("The browser control is no longer there.");
     // Loading starts a few milliseconds after load(); the control counts as busy from now on.
     m_loading = true;
+    m_loadError.clear();
+    m_certificateError.clear();
     const QUrl url = addressToUrl(address);
     qCDebug(lcWebEngine) << pageName(m_page) << "navigates to" << url.toString();
     m_page->load(url);
 }
 
 bool WebEngineBrowser::Busy() { return m_loading; }
+
+std::string WebEngineBrowser::LoadError() { return m_loading ? std::string() : m_loadError.toStdString(); }
 
 int WebEngineBrowser::ReadyState() {
     if (!m_page) throw Failure("The browser control is no longer there.");

@@ -12,6 +12,8 @@
 
 namespace tessaly {
 
+class ImageSizeProbe;
+
 // The embedded browser control on a Qt WebEngine page. Placement is handed to a callback in
 // pixels (twips / 15), since the widget that shows the page belongs to the window.
 class WebEngineBrowser : public QObject, public EmbeddedBrowser {
@@ -30,6 +32,7 @@ public:
     void Navigate(const std::string& address) override;
     bool Busy() override;
     int ReadyState() override;
+    std::string LoadError() override;
     std::shared_ptr<HtmlDocument> Document() override;
 
     QWebEnginePage* page() const { return m_page; }
@@ -41,6 +44,13 @@ public:
 
     static QUrl addressToUrl(const std::string& address);
 
+    // Where the page's requests for a new window go (a link with a target, window.open): the
+    // handler gets the requested address. Without a handler such requests are dropped.
+    void setNewWindowHandler(std::function<void(const std::string& address)> handler);
+
+    // Where the sizes of pictures from other sites come from (made when first needed).
+    ImageSizeProbe* imageSizeProbe();
+
 private:
     void place();
 
@@ -49,8 +59,12 @@ private:
     QString m_baseFolder;
     float m_left = 0, m_top = 0, m_width = 0, m_height = 0;
     bool m_loading = false;
+    QString m_loadError;
+    QString m_certificateError;  // the description of a certificate refused during this load
     std::string m_pendingText;
     std::unique_ptr<QTemporaryDir> m_pageFolder;
+    std::function<void(const std::string&)> m_newWindowHandler;
+    std::unique_ptr<ImageSizeProbe> m_sizeProbe;
 };
 
 }  // namespace tessaly

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace tessaly {
 
 // Opens the two album windows; the program's windowing layer stands behind it.
@@ -11,6 +13,9 @@ public:
     virtual void ShowSelectWindowModal() = 0;
     // Shows the add window, which files PageAddress in an album.
     virtual void ShowAddWindow() = 0;
+    // The album the last add window filed the page in; empty when it filed nothing (or the
+    // launcher cannot tell).
+    virtual std::string FiledAlbum() const { return {}; }
 };
 
 }  // namespace tessaly

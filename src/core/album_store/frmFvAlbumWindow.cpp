@@ -220,6 +220,7 @@ void frmFvAlbumWindow::fileStep(std::int32_t albumId, const std::string& default
     }
     std::string reason;
     if (m_store.InsertPage(albumId, m_type, m_expiryChecked, m_expiryDate, &reason)) {
+        m_filedAlbum = m_entries.at(static_cast<std::size_t>(m_listIndex)).text;
         m_view.closeView();
         return;
     }

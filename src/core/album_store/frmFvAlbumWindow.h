@@ -97,6 +97,8 @@ public:
     // State the widget draws.
     const std::vector<AlbumListEntry>& entries() const { return m_entries; }
     int listIndex() const { return m_listIndex; }
+    // The album this window filed the page in; empty while it has filed nothing.
+    const std::string& filedAlbum() const { return m_filedAlbum; }
     AlbumType albumType() const { return m_type; }
     bool optionEnabled(AlbumType type) const { return m_optionEnabled[static_cast<std::size_t>(type)]; }
     bool expiryChecked() const { return m_expiryChecked; }
@@ -120,6 +122,7 @@ private:
 
     std::vector<AlbumListEntry> m_entries;
     int m_listIndex = -1;
+    std::string m_filedAlbum;
     AlbumType m_type = AlbumType::Pictures;
     std::array<bool, 4> m_optionEnabled{true, true, true, true};
     bool m_expiryChecked = false;

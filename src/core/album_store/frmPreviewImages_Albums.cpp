@@ -6,7 +6,11 @@
 namespace tessaly {
 
 void frmPreviewImages::ShowAddToAlbum() {
-    if (m_services.albumWindows) m_services.albumWindows->ShowAddWindow();
+    if (!m_services.albumWindows) return;
+    m_services.albumWindows->ShowAddWindow();
+    const std::string album = m_services.albumWindows->FiledAlbum();
+    actionStatus(album.empty() ? "Add Page to Album: nothing was filed."
+                               : "Filed " + m_services.state.PageAddress + " in the album \"" + album + "\".");
 }
 
 }  // namespace tessaly

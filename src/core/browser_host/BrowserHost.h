@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -65,6 +66,9 @@ public:
     // Runs a browser command on the window's page; OLECMDID_SAVEAS with OLECMDEXECOPT_PROMPTUSER
     // asks the person where to save the page and saves it there (nothing when they cancel).
     virtual void ExecWB(int command, int option) = 0;
+    // Where the last save-as of this window put the page; empty when the person cancelled, or
+    // when the host cannot tell.
+    virtual std::string SavedPath() { return {}; }
 };
 
 // The shell-window collection, a snapshot of the open windows when it was created.
@@ -83,6 +87,9 @@ public:
     virtual void setVisible(bool visible) = 0;
     // Opens the address in the window; the window stays open after the object is released.
     virtual void Navigate(const std::string& address) = 0;
+    // Where the last Navigate opened its address, for the person ("a new window of
+    // Chrome/156.0.7000.0", "your default browser"); empty when the host cannot tell.
+    virtual std::string OpenedIn() { return {}; }
 };
 
 // An embedded browser control inside one of the program's windows.
@@ -100,6 +107,10 @@ public:
     virtual bool Busy() = 0;
     // 4 once the document is complete; 0 to 3 before.
     virtual int ReadyState() = 0;
+    // Why the page of the last Navigate did not load (the server did not answer, its certificate
+    // is not trusted, there is no such file...), in words for a person; empty while it loads and
+    // once it has loaded. The control then shows an error page of its own, not the page.
+    virtual std::string LoadError() = 0;
     virtual std::shared_ptr<HtmlDocument> Document() = 0;
 };
 
@@ -112,6 +123,11 @@ public:
     virtual std::shared_ptr<BrowserApplication> createBrowserApplication() = 0;
     // One line for the status bar: which browser the program is linked to, or how to link one.
     virtual std::string describeLink() = 0;
+    // Calls `changed` whenever the link to the browser comes up or goes down by itself (the
+    // browser quits, a connection opens), on the program's thread and outside every other call of
+    // the host, so that `changed` may call the host. An empty function stops the calls. A host
+    // whose link has no such events never calls it.
+    virtual void watchLink(std::function<void()> changed) { (void)changed; }
 };
 
 }  // namespace tessaly

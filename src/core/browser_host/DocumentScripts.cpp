@@ -30,14 +30,20 @@ std::string JsStringLiteral(const std::string& raw) {
     return out + "\"";
 }
 
-std::string ElementReadScript(CollectionKind kind, const std::string& tag) {
+std::string ElementReadScript(CollectionKind kind, const std::string& tag, bool withLoadState) {
+    const std::string loadState = withLoadState ? ", true)" : ")";
     std::string call;
     switch (kind) {
-        case CollectionKind::Images: call = "(\"images\", \"\")"; break;
-        case CollectionKind::All: call = "(\"all\", \"\")"; break;
-        case CollectionKind::ByTagName: call = "(\"tag\", " + JsStringLiteral(tag) + ")"; break;
+        case CollectionKind::Images: call = "(\"images\", \"\"" + loadState; break;
+        case CollectionKind::All: call = "(\"all\", \"\"" + loadState; break;
+        case CollectionKind::ByTagName: call = "(\"tag\", " + JsStringLiteral(tag) + loadState; break;
     }
     return "(" + std::string(kElementReadFunction) + ")" + call;
+}
+
+std::string ResourceTimingBufferScript() {
+    return "if (typeof performance !== 'undefined' && performance.setResourceTimingBufferSize)"
+           " performance.setResourceTimingBufferSize(1000000);";
 }
 
 std::string ReadyStateScript() {

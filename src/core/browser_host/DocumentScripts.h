@@ -16,8 +16,15 @@ enum class CollectionKind { Images, All, ByTagName };
 // has none). fileSize is the decoded byte size of the element's resource as the page's resource
 // timing reports it, the payload size of a data: address, or "" when the page cannot tell
 // (a cross-origin image without Timing-Allow-Origin, an image not loaded, a broken image). height and width are
-// the element's height and width properties (0 when it has none).
-std::string ElementReadScript(CollectionKind kind, const std::string& tag = {});
+// the element's height and width properties (0 when it has none). With `withLoadState` each entry
+// has a fifth value: 1 for an image whose picture has loaded (complete, with a natural width), 0
+// for anything else, so a host can look further for the sizes that timing could not give without
+// giving a broken image a size.
+std::string ElementReadScript(CollectionKind kind, const std::string& tag = {}, bool withLoadState = false);
+
+// Script that runs before a page's own: the page's resource-timing buffer holds every resource
+// instead of the first 250, so the file size of every image can be read from it.
+std::string ResourceTimingBufferScript();
 
 // An expression that evaluates to document.readyState mapped to 0..4 (4 = complete).
 std::string ReadyStateScript();

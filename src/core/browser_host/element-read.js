@@ -1,8 +1,9 @@
 // Reads one element collection of the document it runs in: kind is "images", "all" or "tag" (with
-// tag the tag name). Returns a JSON text: one [src, fileSize, height, width] per element. The
+// tag the tag name). Returns a JSON text: one [src, fileSize, height, width] per element; with
+// withLoadState a fifth value, 1 for an image whose picture has loaded and 0 otherwise. The
 // program evaluates it in its embedded views and over the DevTools port; the browser extension
 // injects the same function into the tab, so every way in reports the same values.
-function tessalyReadElements(kind, tag) {
+function tessalyReadElements(kind, tag, withLoadState) {
   var list = kind === 'images' ? document.images : (kind === 'all' ? document.all : document.getElementsByTagName(tag));
   function sizeOf(el) {
     var src = (typeof el.currentSrc === 'string' && el.currentSrc) || (typeof el.src === 'string' ? el.src : '');
@@ -33,7 +34,9 @@ function tessalyReadElements(kind, tag) {
     var el = list[i];
     var h = typeof el.height === 'number' ? el.height : parseInt(el.height, 10) || 0;
     var w = typeof el.width === 'number' ? el.width : parseInt(el.width, 10) || 0;
-    out.push([typeof el.src === 'string' ? el.src : '', sizeOf(el), h, w]);
+    var row = [typeof el.src === 'string' ? el.src : '', sizeOf(el), h, w];
+    if (withLoadState) row.push(el.tagName === 'IMG' && el.complete && el.naturalWidth > 0 ? 1 : 0);
+    out.push(row);
   }
   return JSON.stringify(out);
 }

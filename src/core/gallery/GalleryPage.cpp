@@ -11,6 +11,7 @@
 
 #include "shared/Failure.h"
 #include "shared/MduGlobalProcedures.h"
+#include "shared/ProgramFileAddress.h"
 #include "shared/Text.h"
 
 namespace tessaly {
@@ -163,6 +164,11 @@ Kilobytes parseKilobytes(std::string_view fileSizeText) {
     return size;
 }
 
+// Whether a file size text holds a size at all (the browser could tell it).
+bool hasSize(std::string_view fileSizeText) {
+    return fileSizeText.find_first_not_of(" \t") != std::string_view::npos;
+}
+
 // Room the shortest text of a size needs besides the separator.
 constexpr std::size_t kKilobytesRoom = 24;
 
@@ -223,8 +229,11 @@ constexpr std::size_t kCellFixed = kCellStart.size() + kInnerTarget.size() + kIm
                                    kCellEnd.size() + kRowStart.size() + kRowEnd.size() + 2 * 16 + 2 * 20;
 
 void appendCell(ChunkWriter& out, HtmlElement& image, int column, std::string_view separator) {
-    // The file size is read first: a size that is no number fails before the cell is begun.
-    const Kilobytes size = parseKilobytes(image.fileSize());
+    // The file size is read first: a size that is no number fails before the cell is begun. An
+    // image without a size (a broken one) shows an empty size, which tells it from a small file.
+    const std::string sizeText = image.fileSize();
+    const bool sized = hasSize(sizeText);
+    const Kilobytes size = sized ? parseKilobytes(sizeText) : Kilobytes{};
     std::string src = image.src();
     // The page is UTF-8: a stray byte from the document would let a browser guess otherwise.
     if (!text::isValidUtf8(src)) src = text::validUtf8(src);
@@ -262,7 +271,7 @@ void appendCell(ChunkWriter& out, HtmlElement& image, int column, std::string_vi
     out.put(kTimes);
     out.putNumber(width);
     out.put(kGap);
-    out.putKilobytes(size, separator);
+    if (sized) out.putKilobytes(size, separator);
     out.put(kCellEnd);
     if (column == 4) out.put(kRowEnd);
 }
@@ -270,12 +279,11 @@ void appendCell(ChunkWriter& out, HtmlElement& image, int column, std::string_vi
 }  // namespace
 
 std::string RewriteStylesheetReference(std::string_view headTemplate, std::string_view appPath) {
-    std::string path;
-    appendAttribute(path, text::validUtf8(std::string(appPath) + "/" + kGalleryStylesheet));
-    return text::replaceAll(headTemplate, kGalleryStylesheet, path);
+    return text::replaceAll(headTemplate, kGalleryStylesheet, ProgramFileAddress(appPath, {kGalleryStylesheet}));
 }
 
 std::string KilobytesText(std::string_view fileSizeText, std::string_view decimalSeparator) {
+    if (!hasSize(fileSizeText)) return {};
     std::string out(kKilobytesRoom + decimalSeparator.size(), '\0');
     out.resize(static_cast<std::size_t>(writeKilobytes(out.data(), parseKilobytes(fileSizeText), decimalSeparator) -
                                         out.data()));

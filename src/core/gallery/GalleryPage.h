@@ -18,14 +18,15 @@ constexpr const char* kNoPreviewMessage = "Sorry,Image Preview cannot be created
 constexpr const char* kNoImagesMessage = "No Images are found.";
 
 // The head template with every "ps.css" (exact, case-sensitive) replaced by the stylesheet in the
-// program folder: `appPath` + "/" + "ps.css". The written page is based on a file address, so the
-// browser that shows it loads the stylesheet from that path.
+// program folder: `appPath` + "/" + "ps.css" as ProgramFileAddress writes it. The written page is
+// based on a file address, so the browser that shows it loads the stylesheet from that path.
 std::string RewriteStylesheetReference(std::string_view headTemplate, std::string_view appPath);
 
 // The file size in kilobytes, rounded to two decimals with an exact half going to the even
 // neighbour, as the shortest decimal text with `decimalSeparator` ("12345" gives 12.06, "640"
-// gives 0.62, "51200" gives 50). `fileSizeText` is decimal bytes; empty text (the browser could
-// not tell the size) counts as 0. Throws Failure for any other text that is not a whole number.
+// gives 0.62, "51200" gives 50). `fileSizeText` is decimal bytes; empty text (a broken image, or
+// one whose size the browser could not tell) gives empty text, not 0. Throws Failure for any
+// other text that is not a whole number.
 std::string KilobytesText(std::string_view fileSizeText, std::string_view decimalSeparator);
 
 // Text for an attribute value between double quotes: the characters that could end the value or

@@ -14,6 +14,11 @@ namespace tessaly {
 namespace {
 
 constexpr const char* kPageContentTimeout = "The page showed no content in time, so the gallery was not built.";
+constexpr const char* kPageNotOpenBefore = "The page ";
+constexpr const char* kPageNotOpenAfter =
+    " is not open in the linked browser. Open it there, or pick one of the browser's open pages from the Web Page "
+    "menu.";
+constexpr const char* kNoPageChosen = "No page is chosen. Pick one of the browser's open pages from the Web Page menu.";
 constexpr const char* kImageListNotSaved = "The gallery's images could not be saved as the slideshow's image list: ";
 
 }  // namespace
@@ -64,10 +69,22 @@ std::string frmPreviewImages::GalleryDecimalSeparator() const {
     return m_services.decimalSeparator.empty() ? LocaleDecimalSeparator() : m_services.decimalSeparator;
 }
 
+std::string frmPreviewImages::PageNotOpenMessage() {
+    const std::string& page = m_lastLookup.empty() ? m_services.state.PageUrl : m_lastLookup;
+    std::string text = std::string(kNoPreviewMessage) + "\n\n";
+    text += page.empty() ? std::string(kNoPageChosen) : kPageNotOpenBefore + page + kPageNotOpenAfter;
+    // Which browser was searched, or why none is linked and how to link one.
+    try {
+        text += "\n\n" + m_services.host.describeLink();
+    } catch (const std::exception&) {
+    }
+    return text;
+}
+
 bool frmPreviewImages::CreateImagePreview() {
     auto& state = m_services.state;
     if (!state.CurrentBrowser) {
-        m_services.prompts.messageBox(kNoPreviewMessage, kProgramTitle, MsgIcon::Exclamation);
+        m_services.prompts.messageBox(PageNotOpenMessage(), kProgramTitle, MsgIcon::Exclamation);
         return false;
     }
     const std::string head = GalleryHead();
@@ -98,7 +115,8 @@ bool frmPreviewImages::CreateUrlImagePreview() {
     }
 
     if (!StoreGallery(head, *images)) return false;
-    const std::string logPath = AppendGalleryLog(state.PageHtml, state.AppPath, m_services.dataFolder);
+    const std::string logPath =
+        AppendGalleryLog(state.PageHtml, m_services.installed ? std::string() : state.AppPath, m_services.dataFolder);
     Diagnose(DiagnosticArea::Gallery, [&] { return "gallery log appended: " + logPath; });
     return true;
 }

@@ -1,7 +1,5 @@
 #include "page_generators/PageMarkup.h"
 
-#include <filesystem>
-
 #include "shared/Text.h"
 
 namespace tessaly {
@@ -36,24 +34,6 @@ std::string QueryValue(std::string_view raw) {
         }
     }
     return out;
-}
-
-std::string ProgramFileSrc(const std::string& folder, std::string_view subfolder, std::string_view file) {
-    constexpr char sep = static_cast<char>(std::filesystem::path::preferred_separator);
-    std::string path;
-    for (char c : folder) {
-        switch (c) {
-            case '%': path += "%25"; break;
-            case '#': path += "%23"; break;
-            case '?': path += "%3F"; break;
-            default: path += c;
-        }
-    }
-    path += sep;
-    path += subfolder;
-    path += sep;
-    path += file;
-    return HtmlText(path);
 }
 
 }  // namespace tessaly

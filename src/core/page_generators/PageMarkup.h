@@ -18,10 +18,5 @@ std::string HtmlText(std::string_view value);
 // browser encodes them when it sends the address).
 std::string QueryValue(std::string_view value);
 
-// The address of a file in the program folder as pages refer to it: the folder, the platform's
-// separator, then the parts joined by that separator ("Images", "toolplay.gif"). A "%", "#" or "?"
-// in the folder would be read as part of an address, so those are percent-encoded; the result
-// is escaped for an attribute value.
-std::string ProgramFileSrc(const std::string& folder, std::string_view subfolder, std::string_view file);
 
 }  // namespace tessaly

@@ -1,6 +1,7 @@
 #include "page_generators/PostFormPage.h"
 
 #include "page_generators/PageMarkup.h"
+#include "shared/ProgramFileAddress.h"
 
 namespace tessaly {
 
@@ -13,7 +14,7 @@ std::string PostFormPage(const std::string& title, const std::string& site, cons
         page += "<input type=\"hidden\" name= \"" + HtmlText(field.name) + "\" value= \"" + HtmlText(field.value) +
                 "\">";
     page += "<input type=\"submit\" style=\"display:none\" /> ";
-    page += "<img src=\"" + ProgramFileSrc(folder, "Images", "loading.gif") + "\"  /> ";
+    page += "<img src=\"" + ProgramFileAddress(folder, {"Images", "loading.gif"}) + "\"  /> ";
     page += "</form>";
     page += "<script type=\"text/javascript\"> document.forms[0].submit() ;  </script>";
     page += " </body> </html>";

@@ -2,6 +2,7 @@
 
 #include "browser_host/DocumentScripts.h"
 #include "page_generators/PageMarkup.h"
+#include "shared/ProgramFileAddress.h"
 
 namespace tessaly {
 namespace {
@@ -11,7 +12,7 @@ constexpr const char* kCrLf = "\r\n";
 // One toolbar picture: "<img src="[folder]/Images/[file]" width=".." height="32"" followed by the
 // rest of the tag as the page gives it.
 std::string toolImg(const std::string& folder, const char* file, const char* width, const char* tail) {
-    return std::string("<img src=\"") + ProgramFileSrc(folder, "Images", file) + "\" width=\"" + width +
+    return std::string("<img src=\"") + ProgramFileAddress(folder, {"Images", file}) + "\" width=\"" + width +
            "\" height=\"32\"" + tail;
 }
 

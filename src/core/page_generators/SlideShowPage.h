@@ -12,6 +12,11 @@ namespace tessaly {
 
 constexpr const char* kSlideShowQuery = "SELECT * FROM ImageList";
 constexpr const char* kNoImagesFound = "No Images are found.";
+// The empty slideshow's message: the text above, then how to fill the slideshow.
+constexpr const char* kNoSlideShowImages =
+    "No Images are found. The slideshow plays the pictures of the last image gallery you built: build one "
+    "first (Pages > Image Gallery of This Page, or pick a page in the Web Page menu), then start the slideshow "
+    "again.";
 
 // The caption of a slide by its position 1..8; any other position gives empty text.
 std::string SlideCaption(std::int16_t position);

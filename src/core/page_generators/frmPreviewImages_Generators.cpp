@@ -37,7 +37,9 @@ db::Recordset& openAlbumQuery(SharedState& state, const std::string& sql) {
 
 }  // namespace
 
-void frmPreviewImages::ShowSlideShow() { BuildSlideShow(); }
+void frmPreviewImages::ShowSlideShow() {
+    if (BuildSlideShow()) actionStatus("Playing the slideshow of the last image gallery.");
+}
 
 bool frmPreviewImages::BuildSlideShow() {
     auto& state = m_services.state;
@@ -57,7 +59,7 @@ bool frmPreviewImages::BuildSlideShow() {
     state.AlbumRecordset.reset();
 
     if (row < 1) {
-        m_services.prompts.messageBox(kNoImagesFound, kPreviewCaption, MsgIcon::Exclamation);
+        m_services.prompts.messageBox(kNoSlideShowImages, kPreviewCaption, MsgIcon::Exclamation);
         return false;
     }
     state.PageHtml = head + slides + SlideShowToolbar(state.AppPath) + m_view.txtHtmlCode() + SlideShowEnd();
@@ -108,6 +110,14 @@ void frmPreviewImages::ShowAlbumPage() {
     if (!m_services.albumWindows) throw Failure(kNoAlbumWindows);
     m_services.albumWindows->ShowSelectWindowModal();
     BuildAlbumPage(m_services.state.SelectedAlbumId, m_services.state.SelectedAlbumName);
+    const std::string& name = m_services.state.SelectedAlbumName;
+    actionStatus(name.empty() ? "Sent the album page to the maker's site." : "Sent the album page of \"" + name + "\" to the maker's site.");
+}
+
+void frmPreviewImages::ShowVideoPage() {
+    if (!BuildVideoPage()) return;
+    WritePreviewDocument();
+    actionStatus("Sent the video page of " + currentPageName() + " to the maker's site.");
 }
 
 bool frmPreviewImages::BuildAlbumPage(std::int16_t albumId, const std::string& albumName) {
@@ -127,7 +137,10 @@ bool frmPreviewImages::BuildAlbumPage(std::int16_t albumId, const std::string& a
     state.PageHtml = PostFormPage(albumName, state.SiteBaseUrl, kImagesPagePath, {{"websites", pages}}, state.AppPath);
     Diagnose(DiagnosticArea::Pages, [&] { return "album page of album " + std::to_string(albumId) + ": " + pages; });
     // The window goes on handling its events meanwhile.
-    m_services.pump.sleepAndPump(kAlbumPageDelay);
+    {
+        const WaitingFor waiting(m_services.pump, "the album page");
+        m_services.pump.sleepAndPump(kAlbumPageDelay);
+    }
     WritePreviewDocument();
     return true;
 }

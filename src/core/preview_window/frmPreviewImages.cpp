@@ -1,6 +1,7 @@
 #include "preview_window/frmPreviewImages.h"
 
 #include "preview_window/frmAbout.h"
+#include "shared/Failure.h"
 #include "shared/MakerSite.h"
 #include "shared/Text.h"
 #include "startup/MduMain.h"
@@ -22,9 +23,12 @@ private:
 }  // namespace
 
 frmPreviewImages::frmPreviewImages(PreviewServices services, PreviewBrowsers browsers, PreviewView& view)
-    : m_services(services), m_browsers(browsers), m_view(view) {}
+    : m_services(services), m_browsers(browsers), m_view(view) {
+    // The status line follows the browser as it comes and goes.
+    m_services.host.watchLink([this] { RefreshLinkStatus(); });
+}
 
-frmPreviewImages::~frmPreviewImages() = default;
+frmPreviewImages::~frmPreviewImages() { m_services.host.watchLink({}); }
 
 void frmPreviewImages::Form_Load() {
     auto& state = m_services.state;
@@ -41,12 +45,23 @@ void frmPreviewImages::Form_Load() {
     bool galleryShown = false;
     if (state.LaunchMode == kLinkImagePreview) {
         // A failure of the address gallery is reported and the window opens as usual.
+        const WaitingFor waiting(m_services.pump, state.PageAddress);
         runHandler([&] {
-            m_browsers.wbCreateImagee.Navigate(state.PageAddress);
+            // The whole address as given: the page key has lost its scheme (and a local file its
+            // leading "/"), so loading the key would load another page or none.
+            m_browsers.wbCreateImagee.Navigate(state.PageUrl);
             const bool loaded = waitWhile(
                 m_services.pump, [this] { return m_browsers.wbCreateImagee.Busy(); }, m_services.waitBound);
             if (!loaded) {
                 m_services.prompts.messageBox(kPageLoadTimeout, kProgramTitle, MsgIcon::Exclamation);
+                return;
+            }
+            // The browser's error page is no gallery of the address, and no record for the log.
+            const std::string failure = m_browsers.wbCreateImagee.LoadError();
+            if (!failure.empty()) {
+                m_services.prompts.messageBox(
+                    kPageNotLoadedBefore + state.PageUrl + kPageNotLoadedMiddle + failure + kPageNotLoadedAfter,
+                    kProgramTitle, MsgIcon::Exclamation);
                 return;
             }
             const std::string before = state.PageHtml;
@@ -64,6 +79,7 @@ void frmPreviewImages::Form_Load() {
             if (built) {
                 ShowGallery();
                 galleryShown = true;
+                actionStatus("Showing the image gallery of " + state.PageAddress + ".");
             }
         });
     }
@@ -88,16 +104,51 @@ void frmPreviewImages::Form_KeyDown(std::int16_t keyCode) { CloseOnEscape(keyCod
 
 void frmPreviewImages::cmdClose_Click() { Unload(); }
 
+// After a pick every button acts on the picked page: Save Page and the gallery through
+// CurrentBrowser, and Check Domain, Save As Pdf and filing through PageUrl and PageAddress, which
+// take the picked tab's address (the page key as start-up makes it from a command line). A pick
+// whose tab has gone leaves them as they were; the gallery then says it cannot be built.
 void frmPreviewImages::cmbWebPage_Click(const std::string& entry) {
+    auto& state = m_services.state;
     FindBrowserWindow(entry);
-    if (CreateImagePreview()) ShowGallery();
+    if (state.CurrentBrowser) {
+        state.PageUrl = text::trim(state.CurrentBrowser->LocationURL());
+        const auto lastDoubleSlash = state.PageUrl.rfind("//");
+        state.PageAddress =
+            lastDoubleSlash == std::string::npos ? state.PageUrl : state.PageUrl.substr(lastDoubleSlash + 2);
+    }
+    ShowGalleryOfCurrentPage();
+}
+
+void frmPreviewImages::ShowGalleryOfCurrentPage() {
+    if (!CreateImagePreview()) return;
+    ShowGallery();
+    actionStatus("Showing the image gallery of " + currentPageName() + ".");
 }
 
 void frmPreviewImages::FindBrowserWindow(std::string target) {
+    m_lastLookup = target;
     LookUpBrowserWindow(m_services.host, target, m_services.state.CurrentBrowser);
 }
 
-void frmPreviewImages::FillPageList() { m_view.setPageList(ListBrowserPages(m_services.host)); }
+// The page the window works on is the first entry with its address: the entry a pick of that
+// address would find again.
+void frmPreviewImages::FillPageList() {
+    const std::vector<PageListEntry> pages = ListBrowserPageEntries(m_services.host);
+    int current = -1;
+    try {
+        if (m_services.state.CurrentBrowser) {
+            const std::string shown = NormalizeAddress(m_services.state.CurrentBrowser->LocationURL());
+            for (std::size_t i = 0; i < pages.size() && current < 0; ++i)
+                if (pages[i].text == shown) current = static_cast<int>(i);
+        }
+    } catch (const Stopped&) {
+        throw;
+    } catch (const std::exception&) {
+        // Its tab has gone: no entry is the current one.
+    }
+    m_view.setPageList(pages, current);
+}
 
 void frmPreviewImages::LoadAdvertisement() {
     auto& state = m_services.state;
@@ -106,6 +157,12 @@ void frmPreviewImages::LoadAdvertisement() {
 }
 
 void frmPreviewImages::ShowAdPage() { m_browsers.wbPreviewImages.Navigate(AdvertisementPageAddress()); }
+
+void frmPreviewImages::OpenNewWindow(const std::string& address) {
+    auto window = m_services.host.createBrowserApplication();
+    window->setVisible(true);
+    window->Navigate(address);
+}
 
 frmAbout& frmPreviewImages::AboutForm() {
     if (!m_about)
@@ -117,9 +174,18 @@ frmAbout& frmPreviewImages::AboutForm() {
 void frmPreviewImages::runHandler(const std::function<void()>& handler) {
     try {
         handler();
+    } catch (const Stopped& stopped) {
+        actionStatus(stopped.what());
     } catch (const std::exception& failure) {
+        actionStatus(failure.what());
         m_services.prompts.messageBox(failure.what(), kProgramTitle, MsgIcon::Exclamation);
     }
+}
+
+void frmPreviewImages::runAction(const std::function<void()>& handler) {
+    actionStatus({});
+    runHandler(handler);
+    RefreshLinkStatus();
 }
 
 void frmPreviewImages::RefreshLinkStatus() {
@@ -129,7 +195,27 @@ void frmPreviewImages::RefreshLinkStatus() {
     } catch (const std::exception& failure) {
         status = failure.what();
     }
-    m_view.setLinkStatus(status);
+    m_view.setLinkStatus(status + "  " + PageStatus());
+}
+
+std::string frmPreviewImages::currentPageName() {
+    const auto& browser = m_services.state.CurrentBrowser;
+    if (!browser) return m_services.state.PageAddress;
+    const std::string title = browser->LocationName();
+    return text::trim(title).empty() ? browser->LocationURL() : title;
+}
+
+std::string frmPreviewImages::PageStatus() {
+    const auto& state = m_services.state;
+    if (state.CurrentBrowser) {
+        try {
+            return "Page: " + currentPageName();
+        } catch (const std::exception&) {
+            return "Page: its tab has closed; pick one in the Web Page menu.";
+        }
+    }
+    if (!text::trim(state.PageAddress).empty()) return "Page: " + state.PageAddress + " (no tab of the browser shows it)";
+    return "No page: pick one in the Web Page menu.";
 }
 
 }  // namespace tessaly

@@ -18,6 +18,7 @@
 #include "shared/SharedState.h"
 #include "shared/ShellOpener.h"
 #include "shared/WaitPump.h"
+#include "startup/NormalizeAddress.h"
 
 namespace tessaly {
 
@@ -29,10 +30,13 @@ public:
     virtual ~PreviewView() = default;
     // Closes the window; closing runs frmPreviewImages::Form_Unload (as the close box does).
     virtual void closeView() = 0;
-    // Replaces the entries of the Web Page list.
-    virtual void setPageList(const std::vector<std::string>& pages) = 0;
-    // Shows one line about the browser link in the status bar.
+    // Replaces the entries of the Web Page list, in the host's order; `current` is the entry of
+    // the page the window works on (-1: none).
+    virtual void setPageList(const std::vector<PageListEntry>& pages, int current) = 0;
+    // Shows the browser link and the page the window works on in the status bar.
     virtual void setLinkStatus(const std::string& text) = 0;
+    // Shows how the last action ended (or why it could not run) in the status bar.
+    virtual void setActionStatus(const std::string& text) { (void)text; }
     // The text of the hidden text box txtHtmlCode, which stores the slideshow template (lines end
     // with CR LF).
     virtual std::string txtHtmlCode() const { return SlideShowTemplate(); }
@@ -49,8 +53,12 @@ struct PreviewServices {
     AlbumWindowLauncher* albumWindows = nullptr;
     // The upper bound of each wait for a browser; a wait that passes it ends with a message.
     std::chrono::milliseconds waitBound = std::chrono::seconds(60);
-    // The person's data folder: the gallery log goes there when the program folder cannot be written.
+    // The person's data folder: the gallery log goes there when the program runs installed, or
+    // when the program folder cannot be written.
     std::string dataFolder = {};
+    // An installed program writes nothing under its installation: the gallery log always goes to
+    // the data folder. A program in its build tree writes the log beside itself.
+    bool installed = false;
     // The decimal separator of gallery file sizes; empty: the person's locale.
     std::string decimalSeparator = {};
     // What the About window's System Info button reads and starts; without them it reports the
@@ -70,6 +78,10 @@ constexpr const char* kPreviewCaption = "Tessaly";
 constexpr const char* kLinkImagePreview = "LinkImagePreview";
 constexpr const char* kAddonsMgr = "AddonsMgr";
 constexpr const char* kPageLoadTimeout = "The page did not finish loading in time, so the gallery was not built.";
+// "The page " ADDRESS " could not be loaded (" REASON "), so the gallery was not built."
+constexpr const char* kPageNotLoadedBefore = "The page ";
+constexpr const char* kPageNotLoadedMiddle = " could not be loaded (";
+constexpr const char* kPageNotLoadedAfter = "), so the gallery was not built.";
 
 // The logic of the main window: its load, unload and key steps, the web tool commands and the
 // page generators it owns. Its widget forwards every event here.
@@ -102,6 +114,8 @@ public:
     void ShowSlideShow();
     void ShowAdPage();
     bool BuildVideoPage();
+    // Builds the video page and shows it in the preview browser, which posts it.
+    void ShowVideoPage();
     bool BuildSlideShow();
     bool BuildAlbumPage(std::int16_t albumId, const std::string& albumName);
     // Puts PageHtml into the preview browser as its document.
@@ -110,6 +124,10 @@ public:
     void ShowGallery();
     // Opens the add window for the current page.
     void ShowAddToAlbum();
+    // A page in one of the window's browsers asked for a new window (a thumbnail's full image, a
+    // link with a target): the address opens in a new window of the linked browser, else in the
+    // desktop's default browser.
+    void OpenNewWindow(const std::string& address);
 
     // Unloads the window (Close, Escape).
     void Unload() override;
@@ -120,17 +138,32 @@ public:
     bool AboutFormLoaded() const { return m_about != nullptr; }
 
     // Runs an event handler of the window: a failure that it raises is shown to the person in a
-    // message box titled "Varrow" instead of ending the program.
+    // message box titled "Varrow" instead of ending the program, and in the status line. A wait
+    // the person stopped is told in the status line only.
     void runHandler(const std::function<void()>& handler);
+    // Runs the handler of an action the person chose (a button, a menu entry), then tells the
+    // status line how the link and the page stand.
+    void runAction(const std::function<void()>& handler);
 
-    // Tells the status line which browser the window is linked to.
+    // Tells the status line which browser the window is linked to and which page it works on.
     void RefreshLinkStatus();
+    // The page the window works on, for the status line: its title, else its address.
+    std::string PageStatus();
+    // Shows the gallery of the page the window works on (Pages, Image Gallery of This Page).
+    void ShowGalleryOfCurrentPage();
 
     SharedState& state() { return m_services.state; }
     const PreviewServices& services() const { return m_services; }
     const PreviewBrowsers& browsers() const { return m_browsers; }
 
 private:
+    // Tells the status line how an action ended.
+    void actionStatus(const std::string& text) { m_view.setActionStatus(text); }
+    // Opens `address` in a new browser window and says where it opened.
+    void openToolWindow(const std::string& tool, const std::string& address);
+    // The title of the page the window works on, else its address.
+    std::string currentPageName();
+
     // The gallery head template with its stylesheet reference pointing into the program folder.
     std::string GalleryHead();
     std::string GalleryDecimalSeparator() const;
@@ -138,11 +171,15 @@ private:
     bool StoreGallery(const std::string& head, ElementCollection& images);
     // Keeps the addresses of a finished gallery's images as the slideshow's image list.
     void RememberGalleryImages(ElementCollection& images);
+    // Why there is no gallery of the page: it is not open in the linked browser, and how to pick one.
+    std::string PageNotOpenMessage();
 
     PreviewServices m_services;
     PreviewBrowsers m_browsers;
     PreviewView& m_view;
     std::unique_ptr<frmAbout> m_about;
+    // The page the last pick from the Web Page list looked for; empty before any pick.
+    std::string m_lastLookup;
     // Where the next gallery is written: the memory of the page before the current one.
     std::string m_galleryText;
 };

@@ -1,5 +1,6 @@
 #include "preview_window/frmPreviewImages.h"
 #include "shared/MakerSite.h"
+#include "startup/MduMain.h"
 
 // The web tool buttons. Four of them open a new browser window on an address made of the maker's
 // wrapper script, a service and the page; nothing in it is escaped, since the wrapper script takes
@@ -10,44 +11,63 @@ namespace tessaly {
 namespace {
 
 constexpr const char* kPdfRequestPath = "/engine?cURL=";
+constexpr const char* kNoPageForPdf =
+    "Save As Pdf needs the address of a page, and Tessaly has none. Pick a page in the Web Page menu, then try again.";
+constexpr const char* kNoTabToSave =
+    "Save Page saves the page from its tab in your browser, and Tessaly is linked to no tab. Open the page in your "
+    "browser (started with its debugging port open) or pick it in the Web Page menu, then try again.";
 constexpr const char* kPdfRequestTail =
     "&title=Save%20web%20pages%20to%20PDF%20from%20your%20Browser%20or%20add%20PDF%20Button%20on%20your%20Web%20Site"
     "&ref=bookmarklet";
 
-// Every call opens one more window; the window stays open when the object is released.
-void openInNewBrowserWindow(BrowserHost& host, const std::string& address) {
-    std::shared_ptr<BrowserApplication> browser = host.createBrowserApplication();
-    browser->setVisible(true);
-    browser->Navigate(address);
-}
-
 }  // namespace
 
+// Every call opens one more window; the window stays open when the object is released.
+void frmPreviewImages::openToolWindow(const std::string& tool, const std::string& address) {
+    std::shared_ptr<BrowserApplication> browser = m_services.host.createBrowserApplication();
+    browser->setVisible(true);
+    browser->Navigate(address);
+    const std::string where = browser->OpenedIn();
+    actionStatus(tool + " opened in " + (where.empty() ? "a new browser window" : where) + ".");
+}
+
 void frmPreviewImages::cmdCheckDomain_Click() {
-    openInNewBrowserWindow(m_services.host, ToolWrapperPrefix() + WhoisServiceBase() + m_services.state.PageAddress);
+    openToolWindow("Check Domain", ToolWrapperPrefix() + WhoisServiceBase() + m_services.state.PageAddress);
 }
 
 void frmPreviewImages::cmdInternetSpeed_Click() {
-    openInNewBrowserWindow(m_services.host, ToolWrapperPrefix() + SpeedTestServiceAddress());
+    openToolWindow("Internet Speed", ToolWrapperPrefix() + SpeedTestServiceAddress());
 }
 
-void frmPreviewImages::cmdIpLocation_Click() {
-    openInNewBrowserWindow(m_services.host, ToolWrapperPrefix() + IpLocationServiceAddress());
-}
+void frmPreviewImages::cmdIpLocation_Click() { openToolWindow("IP Location", ToolWrapperPrefix() + IpLocationServiceAddress()); }
 
 // The request carries the full PageUrl (with its scheme); the empty page key is what stops it.
 void frmPreviewImages::cmdSaveAsPDF_Click() {
     const std::string request = PdfServiceBase() + kPdfRequestPath + m_services.state.PageUrl + kPdfRequestTail;
-    if (m_services.state.PageAddress == "") return;
-    openInNewBrowserWindow(m_services.host, ToolWrapperPrefix() + request);
+    if (m_services.state.PageAddress == "") {
+        m_services.prompts.messageBox(kNoPageForPdf, kProgramTitle, MsgIcon::Exclamation);
+        actionStatus("Save As Pdf did not run: there is no page address.");
+        return;
+    }
+    openToolWindow("Save As Pdf", ToolWrapperPrefix() + request);
 }
 
 void frmPreviewImages::cmdSavePage_Click() {
-    if (!m_services.state.CurrentBrowser) return;
-    m_services.state.CurrentBrowser->ExecWB(OLECMDID_SAVEAS, OLECMDEXECOPT_PROMPTUSER);
+    const auto browser = m_services.state.CurrentBrowser;
+    if (!browser) {
+        m_services.prompts.messageBox(kNoTabToSave, kProgramTitle, MsgIcon::Exclamation);
+        actionStatus("Save Page did not run: Tessaly is linked to no tab.");
+        return;
+    }
+    browser->ExecWB(OLECMDID_SAVEAS, OLECMDEXECOPT_PROMPTUSER);
+    const std::string path = browser->SavedPath();
+    actionStatus(path.empty() ? "Save Page: nothing was saved." : "Saved the page to " + path + ".");
 }
 
 // Opens in the desktop's default browser; whether a handler started is not examined.
-void frmPreviewImages::cmdTutorial_Click() { m_services.shell.open(ProductPageAddress()); }
+void frmPreviewImages::cmdTutorial_Click() {
+    m_services.shell.open(ProductPageAddress());
+    actionStatus("Tutorial opened in your default browser.");
+}
 
 }  // namespace tessaly

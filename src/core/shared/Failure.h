@@ -20,4 +20,13 @@ private:
     long m_number;
 };
 
+// The person stopped a wait (Escape, or Close while Tessaly waited). The operation ends as it ends
+// when the wait passes its bound, but this is no failure: the window says in its status line that
+// it stopped, and shows no message box.
+class Stopped : public Failure {
+public:
+    static constexpr long kNumber = -27;
+    explicit Stopped(const std::string& what) : Failure("Stopped waiting for " + what + ".", kNumber) {}
+};
+
 }  // namespace tessaly

@@ -1,46 +1,22 @@
 #include "startup/ProgramArguments.h"
 
-#include <algorithm>
-
 namespace tessaly {
 
-const std::vector<std::string> kProgramOptions = {
-    "help",
-    "version",
-    "devtools",
-    "list-pages",
-    "link-gallery",
-    "album-db",
-    "install-browser-link",
-    "uninstall-browser-link",
+const std::vector<ProgramOption> kProgramOptions = {
+    {"help", false},
+    {"version", false},
+    {"devtools", true},
+    {"list-pages", false},
+    {"link-gallery", false},
+    {"album-db", true},
+    {"install-browser-link", false, true},
+    {"uninstall-browser-link", false},
 };
 
 std::optional<std::string> ProgramArguments::value(const std::string& name) const {
     auto it = options.find(name);
     if (it == options.end()) return std::nullopt;
     return it->second;
-}
-
-ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
-    ProgramArguments out;
-    std::size_t i = 0;
-    for (; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--") {
-            ++i;
-            break;
-        }
-        if (a.rfind("--", 0) != 0) break;
-        const auto eq = a.find('=');
-        const std::string name = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-        if (std::find(kProgramOptions.begin(), kProgramOptions.end(), name) == kProgramOptions.end()) break;
-        out.options[name] = eq == std::string::npos ? std::string() : a.substr(eq + 1);
-    }
-    for (std::size_t first = i; i < args.size(); ++i) {
-        if (i > first) out.commandLine += ' ';
-        out.commandLine += args[i];
-    }
-    return out;
 }
 
 std::string ApplyLinkGalleryOption(const ProgramArguments& arguments, std::string& launchMode) {

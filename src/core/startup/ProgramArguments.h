@@ -7,9 +7,9 @@
 
 namespace tessaly {
 
-// The program's own options, written before the command line: "--name" or "--name=value".
-// Anything else, and everything after the first argument that is not one of these options (or
-// after "--"), is the command line, joined with single blanks.
+// The program's own options, written before the command line: "--name", "--name=value" or
+// "--name value". Everything from the first argument that is not an option on (or after "--") is
+// the command line, joined with single blanks.
 struct ProgramArguments {
     std::string commandLine;
     std::map<std::string, std::string> options;  // name (without "--") -> value ("" for a flag)
@@ -18,17 +18,23 @@ struct ProgramArguments {
     std::optional<std::string> value(const std::string& name) const;
 };
 
-// Names of the options the program knows.
-extern const std::vector<std::string> kProgramOptions;
+// One option the program knows: its name (without "--") and whether a value must follow it.
+struct ProgramOption {
+    std::string name;
+    bool takesValue = false;
+    // A value may follow, only as "--name=value"; "--name" alone is the option without one.
+    bool optionalValue = false;
+};
 
-ProgramArguments ParseProgramArguments(const std::vector<std::string>& args);
+// The options the program knows, in the order the usage lists them.
+extern const std::vector<ProgramOption> kProgramOptions;
 
 // The command line for the start-up with "--link-gallery" applied: the address gallery is asked
 // for (LaunchMode "LinkImagePreview") and a command line without the launch marker gets " IV".
 // Without the option the command line comes back unchanged and `launchMode` is left alone.
 std::string ApplyLinkGalleryOption(const ProgramArguments& arguments, std::string& launchMode);
 
-// The text printed for --help.
+// The text printed for --help, and after a wrong option.
 std::string ProgramUsage();
 
 }  // namespace tessaly

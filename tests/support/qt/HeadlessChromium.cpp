@@ -9,7 +9,8 @@
 
 namespace tessaly::test {
 
-HeadlessChromium::HeadlessChromium(const QStringList& urls) {
+HeadlessChromium::HeadlessChromium(const QStringList& urls, const QStringList& extraArgs, const QString& profileDir)
+    : m_profileDir(profileDir.isEmpty() ? m_profile.path() : profileDir) {
     QStringList args = {"--headless",
                         "--no-sandbox",
                         "--disable-gpu",
@@ -21,7 +22,8 @@ HeadlessChromium::HeadlessChromium(const QStringList& urls) {
                         "--disable-dev-shm-usage",
                         "--remote-debugging-address=127.0.0.1",
                         "--remote-debugging-port=0",
-                        "--user-data-dir=" + m_profile.path()};
+                        "--user-data-dir=" + m_profileDir};
+    args << extraArgs;
     args << (urls.isEmpty() ? QStringList{"about:blank"} : urls);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.setStandardOutputFile(QProcess::nullDevice());
@@ -30,7 +32,7 @@ HeadlessChromium::HeadlessChromium(const QStringList& urls) {
     m_process.start("/usr/bin/chromium", args);
     if (!m_process.waitForStarted(10000)) return;
     QDeadlineTimer deadline(30000);
-    const QString portFile = m_profile.path() + "/DevToolsActivePort";
+    const QString portFile = m_profileDir + "/DevToolsActivePort";
     while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
         QFile f(portFile);
         if (f.open(QIODevice::ReadOnly)) {

@@ -5,19 +5,74 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QPointer>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QUrl>
 
 namespace tessaly::test {
+namespace {
 
-LoopbackHttpServer::LoopbackHttpServer(QString root) : m_root(std::move(root)) {
-    m_server.listen(QHostAddress::LocalHost, 0);
-    connect(&m_server, &QTcpServer::newConnection, this, [this] { onConnection(); });
+struct Certificate {
+    QSslCertificate certificate;
+    QSslKey key;
+};
+
+// One throwaway certificate per test program, valid for 127.0.0.1 for two days.
+const Certificate& throwawayCertificate() {
+    static const Certificate made = [] {
+        Certificate c;
+        QTemporaryDir dir;
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                                  "-keyout", dir.filePath("key.pem"), "-out", dir.filePath("cert.pem"), "-days", "2",
+                                  "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) return c;
+        QFile cert(dir.filePath("cert.pem")), key(dir.filePath("key.pem"));
+        if (cert.open(QIODevice::ReadOnly)) c.certificate = QSslCertificate(cert.readAll(), QSsl::Pem);
+        if (key.open(QIODevice::ReadOnly)) c.key = QSslKey(key.readAll(), QSsl::Ec, QSsl::Pem);
+        return c;
+    }();
+    return made;
 }
 
-LoopbackHttpServer::~LoopbackHttpServer() { m_server.close(); }
+// Each accepted connection becomes a TLS socket that starts its handshake at once.
+class TlsServer : public QTcpServer {
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        auto* socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setLocalCertificate(throwawayCertificate().certificate);
+        socket->setPrivateKey(throwawayCertificate().key);
+        socket->startServerEncryption();
+        addPendingConnection(socket);
+    }
+};
 
-QString LoopbackHttpServer::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+}  // namespace
+
+LoopbackHttpServer::LoopbackHttpServer(QString root, Scheme scheme) : m_root(std::move(root)), m_scheme(scheme) {
+    if (scheme == Scheme::Https) {
+        m_server = std::make_unique<TlsServer>();
+        if (!QSslSocket::supportsSsl() || throwawayCertificate().key.isNull()) return;
+    } else {
+        m_server = std::make_unique<QTcpServer>();
+    }
+    m_server->listen(QHostAddress::LocalHost, 0);
+    connect(m_server.get(), &QTcpServer::newConnection, this, [this] { onConnection(); });
+}
+
+LoopbackHttpServer::~LoopbackHttpServer() { m_server->close(); }
+
+QString LoopbackHttpServer::origin() const {
+    return QStringLiteral("%1://127.0.0.1:%2").arg(m_scheme == Scheme::Https ? "https" : "http").arg(port());
+}
 
 QList<LoopbackHttpServer::Request> LoopbackHttpServer::requestsTo(const QByteArray& prefix) const {
     QList<Request> out;
@@ -27,7 +82,7 @@ QList<LoopbackHttpServer::Request> LoopbackHttpServer::requestsTo(const QByteArr
 }
 
 void LoopbackHttpServer::onConnection() {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {

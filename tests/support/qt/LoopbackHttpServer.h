@@ -7,14 +7,18 @@
 #include <QString>
 #include <QTcpServer>
 #include <functional>
+#include <memory>
 
 namespace tessaly::test {
 
 // A small HTTP/1.0 server on 127.0.0.1 for tests. It serves files from a folder (or answers from
 // a handler) and records every request it receives, POST bodies included. It runs on the
-// caller's event loop: pump events while a browser talks to it.
+// caller's event loop: pump events while a browser talks to it. With Scheme::Https it speaks TLS
+// with a throwaway self-signed certificate for 127.0.0.1, made with openssl when first needed: a
+// browser accepts it only when told to ignore certificate errors.
 class LoopbackHttpServer : public QObject {
 public:
+    enum class Scheme { Http, Https };
     struct Request {
         QByteArray method;
         QByteArray path;  // as sent, percent-encoding kept
@@ -30,11 +34,13 @@ public:
     using Handler = std::function<bool(const Request&, Reply&)>;
 
     // Serves the files of `root` (may be empty) on a free port.
-    explicit LoopbackHttpServer(QString root = {});
+    explicit LoopbackHttpServer(QString root = {}, Scheme scheme = Scheme::Http);
     ~LoopbackHttpServer() override;
 
-    quint16 port() const { return m_server.serverPort(); }
-    // "http://127.0.0.1:PORT"
+    // False when an https server found no certificate (openssl missing) or no TLS support.
+    bool listening() const { return m_server->isListening(); }
+    quint16 port() const { return m_server->serverPort(); }
+    // "http://127.0.0.1:PORT" or "https://127.0.0.1:PORT"
     QString origin() const;
     // A handler that answers first; returning false falls back to the files.
     void setHandler(Handler h) { m_handler = std::move(h); }
@@ -46,8 +52,9 @@ private:
     void onConnection();
     Reply answer(const Request& r);
 
-    QTcpServer m_server;
     QString m_root;
+    Scheme m_scheme;
+    std::unique_ptr<QTcpServer> m_server;
     Handler m_handler;
     QList<Request> m_requests;
 };
