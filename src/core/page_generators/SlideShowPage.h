@@ -10,7 +10,6 @@
 
 namespace tessaly {
 
-constexpr const char* kSlideShowQuery = "SELECT * FROM ImageList";
 constexpr const char* kNoImagesFound = "No Images are found.";
 
 // The caption of a slide by its position 1..8; any other position gives empty text.

@@ -1,6 +1,8 @@
 #include "preview_window/frmPreviewImages.h"
 
+#include "page_generators/PreviewDocument.h"
 #include "preview_window/frmAbout.h"
+#include "shared/Failure.h"
 #include "shared/MakerSite.h"
 #include "shared/Text.h"
 #include "startup/MduMain.h"
@@ -19,12 +21,65 @@ private:
     AppControl& m_app;
 };
 
+constexpr const char* kNoAlbumWindows = "The album windows are not available.";
+
 }  // namespace
 
 frmPreviewImages::frmPreviewImages(PreviewServices services, PreviewBrowsers browsers, PreviewView& view)
-    : m_services(services), m_browsers(browsers), m_view(view) {}
+    : m_services(services),
+      m_browsers(browsers),
+      m_view(view),
+      m_gallery({m_services.state, m_services.prompts, m_services.pump, m_services.waitBound,
+                 m_services.dataFolder, m_services.decimalSeparator,
+                 [this] { return AboutForm().txtBaseHtmlCode(); },
+                 [this](const std::vector<std::string>& addresses) { keepGalleryImages(addresses); }}),
+      m_slideShow(m_services.state, m_services.prompts, m_browsers.wbPreviewImages,
+                  [this] { return m_view.txtHtmlCode(); }),
+      m_videoPage(m_services.state, m_services.prompts),
+      m_albumPage(m_services.state, m_services.pump, m_browsers.wbPreviewImages) {}
 
 frmPreviewImages::~frmPreviewImages() = default;
+
+bool frmPreviewImages::CreateImagePreview() { return m_gallery.buildFromCurrentBrowser(); }
+
+bool frmPreviewImages::CreateUrlImagePreview() { return m_gallery.buildFromLoadedPage(m_browsers.wbCreateImagee); }
+
+void frmPreviewImages::ShowGallery() { m_gallery.show(m_browsers.wbPreviewImages); }
+
+void frmPreviewImages::ShowSlideShow() { BuildSlideShow(); }
+
+bool frmPreviewImages::BuildSlideShow() { return m_slideShow.build(albums().slideShowImages()); }
+
+bool frmPreviewImages::BuildVideoPage() { return m_videoPage.build(); }
+
+bool frmPreviewImages::BuildAlbumPage(std::int16_t albumId, const std::string& albumName) {
+    return m_albumPage.build(albumName, albums().albumPageAddresses(albumId));
+}
+
+void frmPreviewImages::WritePreviewDocument() { writePreviewDocument(m_browsers.wbPreviewImages, m_services.state.PageHtml); }
+
+void frmPreviewImages::ShowAlbumPage() {
+    if (!m_services.albumWindows) throw Failure(kNoAlbumWindows);
+    m_services.albumWindows->ShowSelectWindowModal();
+    BuildAlbumPage(m_services.state.SelectedAlbumId, m_services.state.SelectedAlbumName);
+}
+
+// File > "Add Page to Album..." opens the add window, which files PageAddress in the album the
+// person picks.
+void frmPreviewImages::ShowAddToAlbum() {
+    if (m_services.albumWindows) m_services.albumWindows->ShowAddWindow();
+}
+
+AlbumStore frmPreviewImages::albums() { return AlbumStore(m_services.state, m_services.prompts); }
+
+void frmPreviewImages::keepGalleryImages(const std::vector<std::string>& addresses) {
+    try {
+        albums().ReplaceImageList(addresses);
+    } catch (const std::exception&) {
+        // The gallery stands without it: the slideshow then finds the list it had (or none) and
+        // says so itself, and an album database that could not be opened has been reported.
+    }
+}
 
 void frmPreviewImages::Form_Load() {
     auto& state = m_services.state;

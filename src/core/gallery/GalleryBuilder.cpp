@@ -1,0 +1,85 @@
+#include "gallery/GalleryBuilder.h"
+
+#include "gallery/GalleryLog.h"
+#include "gallery/GalleryPage.h"
+#include "shared/Failure.h"
+#include "shared/ProgramTexts.h"
+
+namespace tessaly {
+
+GalleryBuilder::GalleryBuilder(GalleryServices services) : m_services(std::move(services)) {}
+
+void GalleryBuilder::keepImages(ElementCollection& images) {
+    if (!m_services.state.AlbumConnection || !m_services.keepImages) return;
+    std::vector<std::string> addresses;
+    const auto count = images.length();
+    addresses.reserve(count > 0 ? count : 0);
+    for (std::int32_t i = 0; i < count; ++i) addresses.push_back(images.item(i)->src());
+    m_services.keepImages(addresses);
+}
+
+bool GalleryBuilder::store(const std::string& head, ElementCollection& images) {
+    auto page = BuildGalleryPage(head, images, decimalSeparator());
+    if (!page) {
+        m_services.prompts.messageBox(kNoImagesMessage, kProgramTitle, MsgIcon::Exclamation);
+        return false;
+    }
+    m_services.state.PageHtml = std::move(*page);
+    keepImages(images);
+    return true;
+}
+
+std::string GalleryBuilder::head() {
+    return RewriteStylesheetReference(m_services.headTemplate(), m_services.state.AppPath);
+}
+
+std::string GalleryBuilder::decimalSeparator() const {
+    return m_services.decimalSeparator.empty() ? LocaleDecimalSeparator() : m_services.decimalSeparator;
+}
+
+bool GalleryBuilder::buildFromCurrentBrowser() {
+    auto& state = m_services.state;
+    if (!state.CurrentBrowser) {
+        m_services.prompts.messageBox(kNoPreviewMessage, kProgramTitle, MsgIcon::Exclamation);
+        return false;
+    }
+    const std::string galleryHead = head();
+    const auto document = state.CurrentBrowser->Document();
+    if (!document) throw Failure("The page of the browser window could not be read.");
+    const auto images = document->images();
+    return store(galleryHead, *images);
+}
+
+bool GalleryBuilder::buildFromLoadedPage(EmbeddedBrowser& hidden) {
+    auto& state = m_services.state;
+    const std::string galleryHead = head();
+    const auto document = hidden.Document();
+    if (!document) throw Failure("The page of the hidden browser could not be read.");
+    const auto images = document->images();
+    const auto all = document->all();
+
+    if (!waitWhile(
+            m_services.pump, [&] { return all->length() <= 0; }, m_services.waitBound)) {
+        m_services.prompts.messageBox(kPageContentTimeout, kProgramTitle, MsgIcon::Exclamation);
+        return false;
+    }
+    if (!waitWhile(
+            m_services.pump, [&] { return hidden.ReadyState() != 4; }, m_services.waitBound)) {
+        m_services.prompts.messageBox(kPageLoadTimeout, kProgramTitle, MsgIcon::Exclamation);
+        return false;
+    }
+
+    if (!store(galleryHead, *images)) return false;
+    AppendGalleryLog(state.PageHtml, state.AppPath, m_services.dataFolder);
+    return true;
+}
+
+void GalleryBuilder::show(EmbeddedBrowser& preview) {
+    const auto document = preview.Document();
+    if (!document) throw Failure("The preview browser has no page to write into.");
+    document->clear();
+    document->write(m_services.state.PageHtml);
+    document->close();
+}
+
+}  // namespace tessaly
