@@ -7,12 +7,8 @@ c=convert
 $c -size 1048x768 gradient:'#ffe3f8'-'#d9c8ff' \
    \( -size 1048x768 xc:none -stroke '#ffffff60' -strokewidth 18 \
       -draw "line 0,768 768,0" -draw "line 200,768 968,0" -draw "line 400,768 1048,120" \) -composite background.png
-# Window icon: a rounded tile with a T.
-for s in 16 32; do
-  r=$((s/5)); f=$((s*3/4))
-  $c -size ${s}x${s} xc:none -fill '#7a3fd1' -draw "roundrectangle 0,0 $((s-1)),$((s-1)) $r,$r" \
-     -fill white -font DejaVu-Sans-Bold -pointsize $f -gravity center -annotate +0+0 T tessaly-$s.png
-done
+# The window icons (tessaly-16/32/64.png) are rendered from the program icon's SVG by
+# packaging/render-icons.sh.
 # Button pictures, 16 x 16.
 $c -size 16x16 xc:none -fill '#d92b2b' -draw "circle 7.5,7.5 7.5,0.5" -stroke white -strokewidth 2 \
    -draw "line 4.5,4.5 10.5,10.5" -draw "line 10.5,4.5 4.5,10.5" close.png

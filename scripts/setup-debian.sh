@@ -7,6 +7,7 @@ packages=(
   libsqlite3-dev sqlite3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   chromium xvfb xauth x11-utils xdg-utils fonts-dejavu-core fonts-liberation2
+  scdoc appstream appstream-compose desktop-file-utils man-db librsvg2-bin hicolor-icon-theme
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -3,7 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
-TESSALY_CMAKE_ARGS="-DTESSALY_WERROR=ON ${TESSALY_CMAKE_ARGS:-}" bash scripts/build.sh
+# Configured for /usr, as the package is (the install prefix is compiled in), so that packaging
+# after the tests rebuilds nothing.
+TESSALY_CMAKE_ARGS="-DTESSALY_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr ${TESSALY_CMAKE_ARGS:-}" bash scripts/build.sh
 build="${TESSALY_BUILD_DIR:-build}"
 [ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
 export QT_QPA_PLATFORM=xcb

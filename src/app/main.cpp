@@ -17,6 +17,7 @@
 #include "desktop/QtWaitPump.h"
 #include "desktop/ResourceFolder.h"
 #include "devtools/DevToolsBrowserHost.h"
+#include "logging/Logging.h"
 #include "shared/Failure.h"
 #include "sqlite/SqliteConnection.h"
 #include "startup/MduMain.h"
@@ -67,6 +68,7 @@ void reportLink(const SharedState& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    RouteCoreDiagnostics();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(QString::fromLocal8Bit(argv[i]).toStdString());
     const ProgramArguments arguments = ParseProgramArguments(args);
@@ -89,6 +91,8 @@ int main(int argc, char** argv) {
     state.AppPath = ResourceFolder();
     // "--link-gallery": the page is loaded into the window's own hidden browser.
     const std::string commandLine = ApplyLinkGalleryOption(arguments, state.LaunchMode);
+    qCDebug(lcApp).noquote() << "command line:" << QString::fromStdString(commandLine)
+                             << "launch mode:" << QString::fromStdString(state.LaunchMode);
     QtSettingsStore settings;
     DesktopShellOpener shell;
     QtPrompts prompts;

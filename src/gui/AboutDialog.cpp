@@ -26,6 +26,7 @@ AboutDialog::AboutDialog(frmAbout& logic, const QString& appPath, QWidget* paren
     QIcon icon;
     icon.addFile(appPath + "/icons/tessaly-16.png", QSize(16, 16));
     icon.addFile(appPath + "/icons/tessaly-32.png", QSize(32, 32));
+    icon.addFile(appPath + "/icons/tessaly-64.png", QSize(64, 64));
     setWindowIcon(icon);
     setFixedSize(twipsToPx(kClientWidthTwips), twipsToPx(kClientHeightTwips));
     setSizeGripEnabled(false);

@@ -40,6 +40,7 @@ PreviewWindow::PreviewWindow(PreviewServices services, QWidget* parent)
     QIcon icon;
     icon.addFile(m_appPath + "/icons/tessaly-16.png", QSize(16, 16));
     icon.addFile(m_appPath + "/icons/tessaly-32.png", QSize(32, 32));
+    icon.addFile(m_appPath + "/icons/tessaly-64.png", QSize(64, 64));
     setWindowIcon(icon);
 
     m_client = new PictureBackground(QColor(0xFF, 0x80, 0xFF), m_appPath + "/icons/background.png", this);

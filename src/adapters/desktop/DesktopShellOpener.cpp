@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "logging/Logging.h"
+
 namespace tessaly {
 
 bool DesktopShellOpener::open(const std::string& target) {
@@ -12,7 +14,9 @@ bool DesktopShellOpener::open(const std::string& target) {
     QUrl url = QUrl(text, QUrl::TolerantMode);
     // A plain path (or a Windows-style drive path) is a file; an address with a scheme is opened as is.
     if (url.scheme().size() <= 1 || QFileInfo::exists(text)) url = QUrl::fromLocalFile(text);
-    return QDesktopServices::openUrl(url);
+    const bool opened = QDesktopServices::openUrl(url);
+    qCDebug(lcDesktop) << "open" << url.toString() << (opened ? "started" : "failed");
+    return opened;
 }
 
 }  // namespace tessaly

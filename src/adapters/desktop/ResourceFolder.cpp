@@ -4,14 +4,27 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "logging/Logging.h"
+
+#ifndef TESSALY_INSTALLED_RESOURCE_DIR
+#error "TESSALY_INSTALLED_RESOURCE_DIR names the installed resource folder (set by CMake from the install prefix)"
+#endif
+
 namespace tessaly {
 
 std::string ResourceFolder() {
+    QString folder;
     const QByteArray overridden = qgetenv("TESSALY_RESOURCES");
-    if (!overridden.isEmpty()) return QDir(QString::fromLocal8Bit(overridden)).absolutePath().toStdString();
     const QString exeDir = QCoreApplication::applicationDirPath();
-    if (QFileInfo::exists(exeDir + "/ps.css")) return exeDir.toStdString();
-    return QDir(exeDir + "/../share/tessaly").absolutePath().toStdString();
+    if (!overridden.isEmpty()) {
+        folder = QDir(QString::fromLocal8Bit(overridden)).absolutePath();
+    } else if (QFileInfo::exists(exeDir + "/ps.css")) {
+        folder = exeDir;  // a build tree: the resources are copied beside the program
+    } else {
+        folder = QStringLiteral(TESSALY_INSTALLED_RESOURCE_DIR);
+    }
+    qCDebug(lcApp) << "resource folder:" << folder;
+    return folder.toStdString();
 }
 
 }  // namespace tessaly

@@ -5,7 +5,8 @@
 namespace tessaly {
 
 // The folder the program's resources ship in (ps.css, Images/, icons/): the executable's own
-// folder in a build tree, the installed share folder otherwise. TESSALY_RESOURCES overrides it.
+// folder in a build tree, else the share folder under the install prefix the build was configured
+// with (`/usr/share/tessaly` in the package). TESSALY_RESOURCES overrides both.
 std::string ResourceFolder();
 
 }  // namespace tessaly

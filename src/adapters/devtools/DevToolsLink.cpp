@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 
+#include "logging/Logging.h"
 #include "shared/Failure.h"
 
 namespace tessaly::devtools {
@@ -31,6 +32,7 @@ std::shared_ptr<DevToolsLink> DevToolsLink::connect(const DevToolsEndpoint& endp
     link->m_transport->open(socketUrl, timeoutMs);
     if (link->m_product.isEmpty()) link->m_product = link->call({"Browser.getVersion", {}, {}}, timeoutMs).value("product").toString();
     link->call({"Target.setDiscoverTargets", {{"discover", true}}, {}}, timeoutMs);
+    qCDebug(lcDevTools) << "linked to" << link->m_product << "at" << socketUrl.toString();
     return link;
 }
 

@@ -8,6 +8,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include "logging/Logging.h"
 #include "shared/Failure.h"
 
 namespace tessaly::devtools {
@@ -63,6 +64,7 @@ void DevToolsTransport::open(const QUrl& socketUrl, int timeoutMs) {
         failed = true;
         if (m_wake) m_wake();
     });
+    qCDebug(lcDevTools) << "connecting to" << socketUrl.toString();
     m_socket.open(socketUrl);
     const bool ok =
         waitUntil([&] { return connected || failed || !m_closeReason.isEmpty(); }, timeoutMs, m_wake) && connected &&
@@ -75,6 +77,7 @@ void DevToolsTransport::open(const QUrl& socketUrl, int timeoutMs) {
                                                : QStringLiteral("no answer within %1 seconds").arg(timeoutMs / 1000.0);
         m_socket.abort();
         m_closeReason = why;
+        qCDebug(lcDevTools) << "connection refused:" << why;
         throw Failure("The browser did not accept Tessaly's connection: " + why.toStdString() + ".");
     }
 }
@@ -96,7 +99,10 @@ void DevToolsTransport::onMessage(const QString& text) {
 }
 
 void DevToolsTransport::onClosed(const QString& reason) {
-    if (m_closeReason.isEmpty()) m_closeReason = reason.isEmpty() ? QStringLiteral("connection lost") : reason;
+    if (m_closeReason.isEmpty()) {
+        m_closeReason = reason.isEmpty() ? QStringLiteral("connection lost") : reason;
+        qCDebug(lcDevTools) << "connection closed:" << m_closeReason;
+    }
     if (m_wake) m_wake();
 }
 
@@ -113,6 +119,7 @@ std::vector<QJsonObject> DevToolsTransport::callAll(const std::vector<Command>& 
         const int id = ++m_nextId;
         ids.push_back(id);
         m_pending[id] = &pending[i];
+        qCDebug(lcDevTools).noquote() << "->" << id << commands[i].method;
         m_socket.sendTextMessage(QString::fromUtf8(buildCommand(id, commands[i])));
     }
     auto allDone = [&] {
@@ -125,6 +132,7 @@ std::vector<QJsonObject> DevToolsTransport::callAll(const std::vector<Command>& 
     for (int id : ids) m_pending.erase(id);
     for (std::size_t i = 0; i < commands.size(); ++i) {
         if (pending[i].done) continue;
+        qCDebug(lcDevTools).noquote() << "no answer to" << commands[i].method << "within" << timeoutMs << "ms";
         if (!m_closeReason.isEmpty())
             throw Failure("The browser closed while Tessaly was waiting for it (" + m_closeReason.toStdString() + ").",
                           kConnectionLost);
@@ -165,6 +173,7 @@ QByteArray httpGet(const QUrl& url, int timeoutMs) {
     const QByteArray body = ok ? reply->readAll() : QByteArray();
     reply->abort();
     delete reply;
+    qCDebug(lcDevTools).noquote() << "GET" << url.toString() << (ok ? "answered" : "failed:") << (ok ? QString() : error);
     if (!finished) throw Failure("nothing answered within " + QString::number(timeoutMs / 1000.0).toStdString() + " seconds");
     if (!ok) throw Failure(error.toStdString(), refused ? kNotRunning : 0);
     return body;

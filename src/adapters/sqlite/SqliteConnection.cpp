@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "logging/Logging.h"
 #include "shared/DbError.h"
 
 namespace tessaly {
@@ -177,6 +178,7 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openFile(const std::string& 
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, static_cast<int>(options.busyTimeout.count()));
     std::shared_ptr<SqliteConnection> connection(new SqliteConnection(db, path));
+    qCDebug(lcAlbums) << "album database opened:" << QString::fromStdString(path) << (options.readOnly ? "(read only)" : "");
     try {
         connection->createTables();
     } catch (const db::DbError& e) {
@@ -208,6 +210,7 @@ std::unique_ptr<db::Recordset> SqliteConnection::open(const std::string& sql, co
                                                       int /*cursorType*/, int /*lockType*/, int /*options*/) {
     // The cursor, lock and option values ask for a scrollable, updatable cursor on command text;
     // every query of the program reads forward only, which the rows read up front give.
+    qCDebug(lcAlbums).noquote() << "query:" << QString::fromStdString(sql);
     Statement stmt(m_db, sql);
     stmt.bind(params);
     const int columns = sqlite3_column_count(stmt.get());
@@ -225,6 +228,7 @@ std::unique_ptr<db::Recordset> SqliteConnection::open(const std::string& sql, co
 }
 
 void SqliteConnection::execute(const std::string& sql, const std::vector<db::Value>& params, int /*options*/) {
+    qCDebug(lcAlbums).noquote() << "statement:" << QString::fromStdString(sql);
     Statement stmt(m_db, sql);
     stmt.bind(params);
     while (stmt.step()) {

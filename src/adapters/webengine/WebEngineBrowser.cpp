@@ -13,6 +13,7 @@
 #include "browser_host/DocumentScripts.h"
 #include "browser_host/SnapshotCollection.h"
 #include "shared/Failure.h"
+#include "logging/Logging.h"
 #include "webengine/PageScript.h"
 
 namespace tessaly {
@@ -21,6 +22,9 @@ namespace {
 // setHtml carries the page in a data: address, which fails silently from about 2 MB on; larger
 // pages go through a file.
 constexpr qsizetype kInlinePageLimit = 1500 * 1024;
+
+// The embedded browser's name in log messages: its view's object name (wbPreviewImages, ...).
+QString pageName(const QWebEnginePage* page) { return page && page->parent() ? page->parent()->objectName() : QString(); }
 
 int px(float twips) { return static_cast<int>(std::lround(twips / 15.0f)); }
 
@@ -85,7 +89,10 @@ WebEngineBrowser::WebEngineBrowser(QWebEnginePage* page, Placer placer, QString 
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     connect(page, &QWebEnginePage::loadStarted, this, [this] { m_loading = true; });
-    connect(page, &QWebEnginePage::loadFinished, this, [this](bool) { m_loading = false; });
+    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        m_loading = false;
+        qCDebug(lcWebEngine) << pageName(m_page) << (ok ? "loaded" : "failed to load") << m_page->url().toString();
+    });
 }
 
 WebEngineBrowser::~WebEngineBrowser() = default;
@@ -123,7 +130,9 @@ void WebEngineBrowser::Navigate(const std::string& address) {
     if (!m_page) throw Failure("The browser control is no longer there.");
     // Loading starts a few milliseconds after load(); the control counts as busy from now on.
     m_loading = true;
-    m_page->load(addressToUrl(address));
+    const QUrl url = addressToUrl(address);
+    qCDebug(lcWebEngine) << pageName(m_page) << "navigates to" << url.toString();
+    m_page->load(url);
 }
 
 bool WebEngineBrowser::Busy() { return m_loading; }

@@ -2,6 +2,7 @@
 
 #include "gallery/GalleryLog.h"
 #include "gallery/GalleryPage.h"
+#include "shared/Diagnostics.h"
 #include "shared/Failure.h"
 #include "shared/ProgramTexts.h"
 
@@ -25,6 +26,10 @@ bool GalleryBuilder::store(const std::string& head, ElementCollection& images) {
         return false;
     }
     m_services.state.PageHtml = std::move(*page);
+    Diagnose(DiagnosticArea::Gallery, [&] {
+        return "gallery of " + std::to_string(images.length()) + " images, " +
+               std::to_string(m_services.state.PageHtml.size()) + " bytes";
+    });
     keepImages(images);
     return true;
 }
@@ -70,7 +75,8 @@ bool GalleryBuilder::buildFromLoadedPage(EmbeddedBrowser& hidden) {
     }
 
     if (!store(galleryHead, *images)) return false;
-    AppendGalleryLog(state.PageHtml, state.AppPath, m_services.dataFolder);
+    const std::string logPath = AppendGalleryLog(state.PageHtml, state.AppPath, m_services.dataFolder);
+    Diagnose(DiagnosticArea::Gallery, [&] { return "gallery log appended: " + logPath; });
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "page_generators/PostFormPage.h"
 #include "page_generators/PreviewDocument.h"
+#include "shared/Diagnostics.h"
 
 namespace tessaly {
 namespace {
@@ -16,7 +17,7 @@ constexpr std::chrono::milliseconds kAlbumPageDelay{1500};
 AlbumPageBuilder::AlbumPageBuilder(SharedState& state, WaitPump& pump, EmbeddedBrowser& preview)
     : m_state(state), m_pump(pump), m_preview(preview) {}
 
-bool AlbumPageBuilder::build(const std::string& albumName, const std::vector<std::string>& pageAddresses) {
+bool AlbumPageBuilder::build(std::int16_t albumId, const std::string& albumName, const std::vector<std::string>& pageAddresses) {
     std::string pages;
     for (const std::string& address : pageAddresses) {
         // A first empty (or Null) description adds nothing; a later one adds an empty item.
@@ -28,6 +29,7 @@ bool AlbumPageBuilder::build(const std::string& albumName, const std::vector<std
 
     m_state.PageHtml = PostFormPage(albumName, m_state.SiteBaseUrl, kImagesPagePath, {{"websites", pages}},
                                     m_state.AppPath);
+    Diagnose(DiagnosticArea::Pages, [&] { return "album page of album " + std::to_string(albumId) + ": " + pages; });
     // The window goes on handling its events meanwhile.
     m_pump.sleepAndPump(kAlbumPageDelay);
     writePreviewDocument(m_preview, m_state.PageHtml);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,9 @@ class AlbumPageBuilder {
 public:
     AlbumPageBuilder(SharedState& state, WaitPump& pump, EmbeddedBrowser& preview);
 
-    // Builds the page titled `albumName` for `pageAddresses` and, after a short pause during which
+    // Builds the page titled `albumName` for `pageAddresses`, the pages of album `albumId`, and, after a short pause during which
     // the window goes on handling its events, shows it.
-    bool build(const std::string& albumName, const std::vector<std::string>& pageAddresses);
+    bool build(std::int16_t albumId, const std::string& albumName, const std::vector<std::string>& pageAddresses);
 
 private:
     SharedState& m_state;

@@ -2,6 +2,7 @@
 
 #include "page_generators/PreviewDocument.h"
 #include "page_generators/SlideShowPage.h"
+#include "shared/Diagnostics.h"
 #include "shared/ProgramTexts.h"
 
 namespace tessaly {
@@ -27,6 +28,7 @@ bool SlideShowBuilder::build(const std::vector<std::string>& imageAddresses) {
         return false;
     }
     m_state.PageHtml = head + slides + SlideShowToolbar(m_state.AppPath) + m_templateText() + SlideShowEnd();
+    Diagnose(DiagnosticArea::Pages, [&] { return "slideshow of " + std::to_string(row) + " images"; });
     writePreviewDocument(m_preview, m_state.PageHtml);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "browser_host/BrowserHost.h"
 #include "page_generators/PostFormPage.h"
 #include "page_generators/VideoPage.h"
+#include "shared/Diagnostics.h"
 #include "shared/MakerSite.h"
 #include "shared/ProgramTexts.h"
 #include "shared/Text.h"
@@ -36,6 +37,7 @@ bool VideoPageBuilder::build() {
 
     m_state.PageHtml = PostFormPage({}, m_state.SiteBaseUrl, kVideosPagePath, {{"websites", videos}, {"webTitles", {}}},
                                     m_state.AppPath);
+    Diagnose(DiagnosticArea::Pages, [&] { return "video page of " + std::to_string(count) + " players: " + videos; });
     return true;
 }
 

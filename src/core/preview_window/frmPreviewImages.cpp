@@ -2,6 +2,7 @@
 
 #include "page_generators/PreviewDocument.h"
 #include "preview_window/frmAbout.h"
+#include "shared/Diagnostics.h"
 #include "shared/Failure.h"
 #include "shared/MakerSite.h"
 #include "shared/Text.h"
@@ -53,7 +54,7 @@ bool frmPreviewImages::BuildSlideShow() { return m_slideShow.build(albums().slid
 bool frmPreviewImages::BuildVideoPage() { return m_videoPage.build(); }
 
 bool frmPreviewImages::BuildAlbumPage(std::int16_t albumId, const std::string& albumName) {
-    return m_albumPage.build(albumName, albums().albumPageAddresses(albumId));
+    return m_albumPage.build(albumId, albumName, albums().albumPageAddresses(albumId));
 }
 
 void frmPreviewImages::WritePreviewDocument() { writePreviewDocument(m_browsers.wbPreviewImages, m_services.state.PageHtml); }
@@ -75,7 +76,8 @@ AlbumStore frmPreviewImages::albums() { return AlbumStore(m_services.state, m_se
 void frmPreviewImages::keepGalleryImages(const std::vector<std::string>& addresses) {
     try {
         albums().ReplaceImageList(addresses);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        Diagnose(DiagnosticArea::Albums, [&] { return std::string("the slideshow's image list was kept: ") + e.what(); });
         // The gallery stands without it: the slideshow then finds the list it had (or none) and
         // says so itself, and an album database that could not be opened has been reported.
     }
