@@ -8,7 +8,7 @@
 #include "PreviewWindow.h"
 #include "QtAlbumWindowLauncher.h"
 #include "QtPrompts.h"
-#include "album_store/UnopenedConnection.h"
+#include "album_store/OpenOnUseConnection.h"
 #include "desktop/DesktopRegistry.h"
 #include "desktop/DesktopShellOpener.h"
 #include "desktop/QtAppControl.h"
@@ -106,16 +106,17 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<PreviewWindow> window;
     auto showPreview = [&] {
-        // The album database, opened (and made on first use) only when the window opens. When it
-        // cannot be opened the program still runs; each album operation then reports why, as it
-        // reports any database failure.
+        // The album database, opened (and made on first use) when the window opens. When it
+        // cannot be opened the program still runs; each album action tries again and, while the
+        // database stays unopenable, reports why, as it reports any database failure.
+        const std::string albumPath = AlbumDatabasePath(arguments.value("album-db").value_or(""));
+        auto albums = std::make_shared<OpenOnUseConnection>([albumPath] { return SqliteConnection::openFile(albumPath); });
         try {
-            state.AlbumConnection =
-                SqliteConnection::openFile(AlbumDatabasePath(arguments.value("album-db").value_or("")));
+            albums->ensureOpen();
         } catch (const Failure& failure) {
             std::cerr << "tessaly: " << failure.description() << "\n";
-            state.AlbumConnection = std::make_shared<UnopenedConnection>(failure.description(), failure.number());
         }
+        state.AlbumConnection = albums;
         PreviewServices services{state, host, prompts, appControl, pump, shell};
         services.albumWindows = &albumWindows;
         services.registry = &registry;

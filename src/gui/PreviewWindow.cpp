@@ -124,6 +124,7 @@ PreviewWindow::PreviewWindow(PreviewServices services, QWidget* parent)
     m_status->setObjectName("linkStatus");
     statusBar()->addWidget(m_status, 1);
     statusBar()->setSizeGripEnabled(false);
+    connect(&m_pageDialogs, &PageDialogCounter::countChanged, this, [this] { showStatus(); });
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     // Key preview: Escape reaches the window's key-down step also while a control (a button, the
@@ -141,6 +142,7 @@ PreviewWindow::~PreviewWindow() {
 
 QWebEngineView* PreviewWindow::addBrowser(const char* name, QRect designRect) {
     auto* view = new QWebEngineView(m_client);
+    view->setPage(new SilentDialogsPage(&m_pageDialogs, view));
     view->setObjectName(name);
     view->setGeometry(designRect);
     return view;
@@ -243,7 +245,20 @@ std::string PreviewWindow::txtHtmlCode() const {
     return m_txtHtmlCode->toPlainText().replace("\n", "\r\n").toStdString();
 }
 
-void PreviewWindow::setLinkStatus(const std::string& text) { m_status->setText(QString::fromStdString(text)); }
+void PreviewWindow::setLinkStatus(const std::string& text) {
+    m_linkStatus = text;
+    showStatus();
+}
+
+void PreviewWindow::showStatus() {
+    QString line = QString::fromStdString(m_linkStatus);
+    if (const int dialogs = m_pageDialogs.count(); dialogs > 0) {
+        if (!line.isEmpty()) line += QStringLiteral(" · ");
+        line += dialogs == 1 ? tr("1 page dialog was answered without showing it.")
+                             : tr("%1 page dialogs were answered without showing them.").arg(dialogs);
+    }
+    m_status->setText(line);
+}
 
 bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {

@@ -12,6 +12,7 @@
 
 #include "AboutDialog.h"
 #include "preview_window/frmPreviewImages.h"
+#include "webengine/SilentDialogsPage.h"
 #include "webengine/WebEngineBrowser.h"
 
 namespace tessaly {
@@ -28,6 +29,8 @@ public:
 
     frmPreviewImages& logic() { return *m_logic; }
     WebEngineBrowser& previewBrowser() { return *m_wbPreviewImages; }
+    // The page dialogs the three embedded browsers answered without showing them.
+    const PageDialogCounter& pageDialogs() const { return m_pageDialogs; }
     WebEngineBrowser& hiddenBrowser() { return *m_wbCreateImagee; }
     QWebEngineView* previewView() const { return m_previewView; }
     QMenu* pagesMenu() const { return m_pagesMenu; }
@@ -55,6 +58,7 @@ private:
     QWebEngineView* addBrowser(const char* name, QRect designRect);
     void buildMenus();
     void rebuildWebPageMenu();
+    void showStatus();
 
     QString m_appPath;
     QWidget* m_client = nullptr;
@@ -67,6 +71,8 @@ private:
     QMenu* m_webPageMenu = nullptr;
     QMenu* m_pagesMenu = nullptr;
     QLabel* m_status = nullptr;
+    std::string m_linkStatus;
+    PageDialogCounter m_pageDialogs;
     QPlainTextEdit* m_txtHtmlCode = nullptr;
     std::unique_ptr<WebEngineBrowser> m_wbPreviewImages;
     std::unique_ptr<WebEngineBrowser> m_wbCreateImagee;

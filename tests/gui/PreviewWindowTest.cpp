@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QTest>
@@ -10,6 +13,7 @@
 #include "browser_host/MemoryBrowserHost.h"
 #include "support/GuiHelpers.h"
 #include "support/TestDoubles.h"
+#include "webengine/PageScript.h"
 
 namespace tessaly {
 namespace {
@@ -61,6 +65,39 @@ TEST_F(PreviewWindowGui, ShowsThePreviewBrowserAboveSevenPictureButtons) {
 
     test::pumpFor(1500);
     window->grab().save(test::screenshotPath("preview-window"));
+}
+
+// Pages in the window's embedded browsers open no dialogs: alert, confirm and prompt are answered
+// at once (dismissed, false, cancelled) and counted in the status line, so a page that keeps
+// calling alert() neither traps the person nor holds a load.
+TEST_F(PreviewWindowGui, PageDialogsAreAnsweredUnseenAndCounted) {
+    int shown = 0;
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) {
+                ++shown;
+                dialog->reject();
+            }
+    });
+    watchdog.start(20);
+    const std::string page =
+        "<html><body><script>for (var i = 0; i < 100; i++) alert(i);"
+        "document.title = confirm('c') + '|' + prompt('p', 'd');</script><p>after</p></body></html>";
+    for (WebEngineBrowser* browser : {&window->previewBrowser(), &window->hiddenBrowser()}) {
+        auto document = browser->Document();
+        document->clear();
+        document->write(page);
+        document->close();
+        ASSERT_TRUE(test::pumpUntil([&] { return !browser->Busy(); }, 20000)) << "the load ends";
+        EXPECT_EQ(runPageScript(browser->page(), "document.title").toString(), "false|null");
+    }
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(window->pageDialogs().count(), 204);
+    const auto* status = window->findChild<QLabel*>("linkStatus");
+    EXPECT_TRUE(status->text().endsWith("204 page dialogs were answered without showing them."))
+        << status->text().toStdString();
+    window->grab().save(test::screenshotPath("preview-window-page-dialogs"));
 }
 
 TEST_F(PreviewWindowGui, EscapeClosesTheWindowEvenWhileAButtonHasTheFocus) {

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 
 #include "AlbumFixture.h"
-#include "album_store/UnopenedConnection.h"
+#include "album_store/OpenOnUseConnection.h"
 #include "shared/DbError.h"
 
 namespace tessaly {
@@ -64,7 +64,7 @@ TEST_F(AlbumStoreTest, ThePlaceComesFromTheOptionThenTheEnvironmentThenTheDataFo
     EXPECT_TRUE(fallback.ends_with("/Tessaly/albums.db")) << fallback;
 }
 
-TEST_F(AlbumStoreTest, IdsStartAtOneRepeatAcrossAlbumsAndEndAt32767) {
+TEST_F(AlbumStoreTest, IdsStartAtOneAndRepeatAcrossAlbums) {
     EXPECT_EQ(store->NextCategoryId(), 1);
     const auto first = addAlbum("First", AlbumType::Pictures);
     const auto second = addAlbum("Second", AlbumType::Pictures);
@@ -78,24 +78,81 @@ TEST_F(AlbumStoreTest, IdsStartAtOneRepeatAcrossAlbumsAndEndAt32767) {
               (std::vector<std::string>{"1|1", "1|2", "2|1"}));
     EXPECT_FALSE(state.AlbumRecordset) << "the id lookups release the recordset";
 
-    // The last ids: 32767 is given out, the next one is a conversion failure.
-    raw().exec("INSERT INTO FvCategory (ID, Description) VALUES (32766, 'Late')");
-    EXPECT_EQ(store->NextCategoryId(), 32767);
-    raw().exec("INSERT INTO FvCategory (ID, Description) VALUES (32767, 'Last')");
-    EXPECT_EQ(store->NextCategoryId(), 0);
-    std::int16_t id = -1;
-    EXPECT_FALSE(store->InsertCategory("Too many", AlbumType::Pictures, id));
-    EXPECT_EQ(prompts.messages(), (std::vector<std::string>{"Overflow", "Overflow"}));
-    EXPECT_EQ(prompts.shown.at(0).title, "Varrow");
-    EXPECT_EQ(prompts.shown.at(0).icon, MsgIcon::None);
-    EXPECT_EQ(raw().rows("SELECT COUNT(*) FROM FvCategory WHERE Description = 'Too many'").at(0), "0");
+    EXPECT_EQ(prompts.shown.size(), 0u);
+}
 
-    raw().exec("INSERT INTO FvPages (ID, Category_ID, Status) VALUES (32767, 2, 'E')");
-    EXPECT_THROW(store->NextPageId(second), Failure);
-    prompts.shown.clear();
-    EXPECT_FALSE(filePage(second, "b/late.html")) << "the page insert fails silently";
-    EXPECT_TRUE(prompts.shown.empty());
-    EXPECT_EQ(raw().rows("SELECT COUNT(*) FROM FvPages WHERE Category_ID = 2").at(0), "2");
+// Whatever ids the tables hold, the next id is computed without overflow; the largest id given
+// out is 32767, after which a free id below it is taken; when none is left the person is told.
+TEST_F(AlbumStoreTest, IdsAtTheEdgesGiveAFreeIdOrAMessage) {
+    const auto albums = [](const std::string& values) { return "INSERT INTO FvCategory (ID, Description) " + values; };
+    const auto pages = [](const std::string& values) { return "INSERT INTO FvPages (ID, Category_ID) " + values; };
+    const std::string upTo32767 = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 32767) ";
+    struct Case {
+        const char* what;
+        std::string albums;  // statement filling FvCategory
+        std::string pages;   // statement filling FvPages in album 1
+        int nextAlbum;       // 0: none left
+        int nextPage;
+    } cases[] = {
+        {"empty", "", "", 1, 1},
+        {"next after the largest", albums("VALUES (1, 'a'), (7, 'b')"), pages("VALUES (1, 1), (7, 1)"), 8, 8},
+        {"largest is -1", albums("VALUES (-1, 'a')"), pages("VALUES (-1, 1)"), 1, 1},
+        {"smallest 64-bit only", albums("VALUES (-9223372036854775808, 'a')"),
+         pages("VALUES (-9223372036854775808, 1)"), 1, 1},
+        {"32766 gives the last one", albums("VALUES (1, 'a'), (32766, 'b')"), pages("VALUES (1, 1), (32766, 1)"),
+         32767, 32767},
+        {"largest 64-bit: the first free id", albums("VALUES (1, 'a'), (2, 'b'), (9223372036854775807, 'c')"),
+         pages("VALUES (1, 1), (2, 1), (9223372036854775807, 1)"), 3, 3},
+        {"at the limit with 1 free", albums("VALUES (32767, 'a')"), pages("VALUES (32767, 1)"), 1, 1},
+        {"text id in a page", albums("VALUES (1, 'a')"), pages("VALUES (1, 1), ('x', 1)"), 2, 2},
+        {"every id taken", upTo32767 + albums("SELECT i, 'a' || i FROM n"), upTo32767 + pages("SELECT i, 1 FROM n"),
+         0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        raw().exec("DELETE FROM FvCategory; DELETE FROM FvPages");
+        for (const std::string& fill : {c.albums, c.pages})
+            if (!fill.empty()) {
+                ASSERT_EQ(raw().exec(fill), "");
+            }
+        prompts.shown.clear();
+        EXPECT_EQ(store->NextCategoryId(), c.nextAlbum);
+        std::int16_t id = -1;
+        EXPECT_EQ(store->InsertCategory("New", AlbumType::Pictures, id), c.nextAlbum != 0);
+        if (c.nextAlbum) {
+            EXPECT_EQ(id, c.nextAlbum);
+            EXPECT_TRUE(prompts.shown.empty());
+        } else {
+            EXPECT_EQ(prompts.messages(), std::vector<std::string>(2, kNoAlbumIdLeft));
+            EXPECT_EQ(prompts.shown.at(0).title, "Varrow");
+        }
+        std::string reason;
+        state.PageAddress = "host/new.html";
+        EXPECT_EQ(store->InsertPage(1, AlbumType::Pictures, false, {}, &reason), c.nextPage != 0);
+        if (c.nextPage)
+            EXPECT_EQ(raw().rows("SELECT ID FROM FvPages WHERE Url_Description = 'host/new.html'"),
+                      (std::vector<std::string>{std::to_string(c.nextPage)}));
+        else
+            EXPECT_EQ(reason, kNoPageIdLeft);
+        EXPECT_FALSE(state.AlbumRecordset);
+    }
+    // An album id that does not fit 16 bits cannot take pages, and says why.
+    std::string reason;
+    EXPECT_FALSE(store->InsertPage(40000, AlbumType::Pictures, false, {}, &reason));
+    EXPECT_EQ(reason, "The album id 40000 is out of range: album ids go up to 32767.");
+}
+
+// An album whose id does not fit the list's 32 bits is left out and named; the others show.
+TEST_F(AlbumStoreTest, AlbumsWithIdsOutOfRangeAreNamedAndTheOthersListed) {
+    raw().exec("INSERT INTO FvCategory (ID, Description, is_picture) VALUES (1, 'Near', 1), (4294967296, 'Far', 1), "
+               "(-9223372036854775808, 'Low', 1), (2147483647, 'Edge', 1)");
+    std::vector<std::string> listed;
+    for (const AlbumRow& row : store->AlbumList(AlbumType::Pictures))
+        listed.push_back(row.Description + "=" + std::to_string(row.id));
+    EXPECT_EQ(listed, (std::vector<std::string>{"Edge=2147483647", "Near=1"}));
+    EXPECT_EQ(prompts.messages(),
+              (std::vector<std::string>{std::string(kAlbumsLeftOut) + "\nFar (id 4294967296)\nLow (id -9223372036854775808)"}));
+    EXPECT_EQ(prompts.shown.at(0).icon, MsgIcon::Exclamation);
 }
 
 TEST_F(AlbumStoreTest, TheListQueryTakesTheAlbumsOfOneTypeInNameOrder) {
@@ -291,11 +348,35 @@ TEST_F(AlbumStoreTest, FailuresAreReportedAsEachOperationSaysAndNothingIsLost) {
     EXPECT_THROW(store->CategoryExists("Album"), db::DbError);
 }
 
-TEST_F(AlbumStoreTest, AnUnopenedDatabaseIsReportedByEveryOperation) {
-    state.AlbumConnection = std::make_shared<UnopenedConnection>("The album database /x could not be opened.", 14);
+// A database that cannot be opened (here: locked by another program when the window starts) is
+// tried again by each album action; each failure is reported as it happens, and once the lock
+// is gone the albums work.
+TEST_F(AlbumStoreTest, ADatabaseThatCouldNotBeOpenedIsOpenedByALaterAction) {
+    state.AlbumConnection.reset();
+    auto locker = std::make_unique<test::RawDb>(path);
+    ASSERT_EQ(locker->exec("BEGIN EXCLUSIVE"), "");
+    int opens = 0;
+    auto albums = std::make_shared<OpenOnUseConnection>([&] {
+        ++opens;
+        return SqliteConnection::openFile(path, shortWait());
+    });
+    EXPECT_THROW(albums->ensureOpen(), db::DbError) << "the window's start";
+    state.AlbumConnection = albums;
     EXPECT_FALSE(store->PageExistsByUrl(1));
     EXPECT_EQ(store->NextCategoryId(), 0);
-    EXPECT_EQ(prompts.messages(), (std::vector<std::string>(2, "The album database /x could not be opened.")));
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    for (const auto& shown : prompts.shown) EXPECT_NE(shown.text.find("database is locked"), std::string::npos) << shown.text;
+    EXPECT_EQ(opens, 3);
+    EXPECT_FALSE(albums->isOpen());
+
+    locker.reset();
+    std::int16_t id = 0;
+    EXPECT_TRUE(store->InsertCategory("After", AlbumType::Pictures, id));
+    EXPECT_EQ(id, 1);
+    EXPECT_TRUE(albums->isOpen());
+    EXPECT_EQ(store->AlbumList(AlbumType::Pictures).size(), 1u);
+    EXPECT_EQ(opens, 4) << "opened once, then kept";
+
     state.AlbumConnection.reset();
     EXPECT_THROW(store->AlbumList(std::nullopt), db::DbError);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "AlbumFixture.h"
 #include "album_store/frmFvAlbumWindow.h"
 #include "shared/Failure.h"
@@ -145,8 +147,8 @@ TEST_F(AlbumWindowLogicTest, TheSelectionWindowLeavesItsChoiceOrZero) {
     big->lstCategory_Click(2);
     prompts.shown.clear();
     big->cmdOK_Click();
-    EXPECT_EQ(prompts.messages(), (std::vector<std::string>{"Invalid file name.Please enter again."}));
-    EXPECT_EQ(prompts.shown[0].title, "Select Pictures Album");
+    EXPECT_EQ(prompts.messages(), (std::vector<std::string>{"The album id 40000 is out of range: album ids go up to 32767."}));
+    EXPECT_EQ(prompts.shown[0].title, "Varrow");
     EXPECT_EQ(view.closes, 2);
     EXPECT_EQ(state.SelectedAlbumId, 0);
 }
@@ -348,35 +350,55 @@ TEST_F(AlbumWindowLogicTest, ContentAlbumsFileTheSameAddressAgain) {
     EXPECT_TRUE(prompts.shown.empty());
 }
 
-TEST_F(AlbumWindowLogicTest, AFailedInsertIsToldAndRetried) {
+// A filing that fails on the database is told once, with the database's reason, for every album
+// type; the window stays open, and once the cause is gone the next OK files the page.
+TEST_F(AlbumWindowLogicTest, AFailedInsertIsToldOnceWithItsReason) {
     const auto web = addAlbum("Web", AlbumType::YouTube);
-    const auto pics = addAlbum("Pics");
-    raw().exec("INSERT INTO FvPages (ID, Category_ID, Url_Description, Status) VALUES (32767, " +
-               std::to_string(pics) + ", 'other', 'E'), (32767, " + std::to_string(web) + ", 'other', 'E')");
+    addAlbum("Pics");
+    std::unique_ptr<test::RawDb> locker;
+    struct Failing {
+        const char* what;
+        std::function<void()> arrange;
+        std::function<void()> restore;
+        std::string reason;
+    } failures[] = {
+        {"locked", [&] { locker = std::make_unique<test::RawDb>(path); ASSERT_EQ(locker->exec("BEGIN EXCLUSIVE"), ""); },
+         [&] { locker.reset(); }, "database is locked"},
+        {"read-only", [&] { reopenReadOnly(); },
+         [&] {
+             std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+             state.AlbumConnection = SqliteConnection::openFile(path, shortWait());
+         },
+         "attempt to write a readonly database"},
+        {"refused by the database", [&] { raw().exec("CREATE TRIGGER refuse BEFORE INSERT ON FvPages BEGIN SELECT RAISE(ABORT, 'disk is full'); END"); },
+         [&] { raw().exec("DROP TRIGGER refuse"); }, "disk is full"},
+    };
+    for (const Failing& f : failures) {
+        SCOPED_TRACE(f.what);
+        for (AlbumType type : {AlbumType::Pictures, AlbumType::YouTube}) {
+            auto w = open(AlbumWindowMode::Add);
+            if (type == AlbumType::YouTube) w->opt_Click(AlbumType::YouTube);
+            f.arrange();
+            prompts.shown.clear();
+            prompts.inputs = {"a title"};
+            w->cmdOK_Click();
+            std::vector<std::string> kinds;
+            for (const auto& s : prompts.shown) kinds.push_back(s.kind + ":" + s.text);
+            std::vector<std::string> expected;
+            // A locked database also fails the duplicate check, which comes first.
+            if (std::string(f.what) == "locked") expected.push_back("message:" + f.reason);
+            if (type == AlbumType::YouTube) expected.push_back("input:Enter the URL Description.");
+            expected.push_back("message:" + f.reason);
+            EXPECT_EQ(kinds, expected);
+            EXPECT_EQ(prompts.shown.back().title, "Varrow");
+            EXPECT_EQ(view.closes, 0);
+            f.restore();
+        }
+    }
+    EXPECT_TRUE(pages().empty());
 
-    // Pictures: the same insert is tried a bounded number of times, then the window stays open.
     auto w = open(AlbumWindowMode::Add);
-    w->cmdOK_Click();
-    EXPECT_EQ(prompts.messages(), std::vector<std::string>(kInsertAttempts, "Invalid file name.Please enter again."));
-    EXPECT_EQ(prompts.shown.at(0).icon, MsgIcon::Information);
-    EXPECT_EQ(view.closes, 0);
-
-    // A video album asks for the title again after each failure, until the answer is empty.
     w->opt_Click(AlbumType::YouTube);
-    prompts.shown.clear();
-    prompts.inputs = {"one", "two", ""};
-    w->cmdOK_Click();
-    std::vector<std::string> kinds;
-    for (const auto& s : prompts.shown) kinds.push_back(s.kind + ":" + s.text);
-    EXPECT_EQ(kinds, (std::vector<std::string>{"input:Enter the URL Description.",
-                                               "message:Invalid file name.Please enter again.",
-                                               "input:Enter the URL Description.",
-                                               "message:Invalid file name.Please enter again.",
-                                               "input:Enter the URL Description."}));
-    EXPECT_EQ(raw().rows("SELECT COUNT(*) FROM FvPages").at(0), "2");
-
-    // Once the cause is gone, the retry files the page.
-    raw().exec("DELETE FROM FvPages WHERE Category_ID = " + std::to_string(web));
     prompts.shown.clear();
     prompts.inputs = {"one"};
     w->cmdOK_Click();
@@ -403,10 +425,9 @@ TEST_F(AlbumWindowLogicTest, AFailingDuplicateCheckIsReportedAndTheFilingGoesOn)
     raw().exec("DROP INDEX FvPages_Url");
     raw().exec("ALTER TABLE FvPages RENAME COLUMN Url_Description TO Address");
     w->cmdOK_Click();
-    ASSERT_EQ(prompts.shown.size(), kInsertAttempts + 1u);
-    EXPECT_EQ(prompts.shown[0].text, "no such column: URL_Description");
+    EXPECT_EQ(prompts.messages(), (std::vector<std::string>{"no such column: URL_Description",
+                                                            "table FvPages has no column named Url_Description"}));
     EXPECT_EQ(prompts.shown[0].title, "Varrow");
-    EXPECT_EQ(prompts.shown[1].text, "Invalid file name.Please enter again.");
 }
 
 TEST_F(AlbumWindowLogicTest, TheAddressTestsCountAMatchOnlyAfterTheFirstCharacter) {

@@ -83,6 +83,23 @@ TEST_F(WebEngineBrowserTest, APageOverTwoMegabytesIsShownWhole) {
     EXPECT_EQ(runPageScript(&page, "document.images[0].naturalWidth").toInt(), 40);
 }
 
+// A written page is read as UTF-8 even when it declares nothing, small (inline) or large (through
+// a file), so no encoding is guessed from its bytes.
+TEST_F(WebEngineBrowserTest, AWrittenPageIsReadAsUtf8) {
+    for (std::size_t padding : {std::size_t{0}, std::size_t{3 * 1024 * 1024}}) {
+        SCOPED_TRACE(padding);
+        auto doc = browser.Document();
+        doc->clear();
+        doc->write("<html><body><p id=p>caf\xC3\xA9 \xE2\x82\xAC</p><!--" + std::string(padding, 'x') +
+                   "--></body></html>");
+        doc->close();
+        ASSERT_TRUE(test::pumpUntil([&] { return !browser.Busy(); }, 15000));
+        EXPECT_EQ(runPageScript(&page, "document.characterSet").toString(), "UTF-8");
+        EXPECT_EQ(runPageScript(&page, "document.getElementById('p').textContent").toString(),
+                  QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC"));
+    }
+}
+
 TEST_F(WebEngineBrowserTest, AScriptErrorIsAFailure) {
     load(TESSALY_TEST_DATA "/pages/three-images.html");
     EXPECT_THROW(runPageScript(&page, "nosuchthing.x"), std::exception);

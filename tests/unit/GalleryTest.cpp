@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -11,8 +14,10 @@
 #include "gallery/GalleryPage.h"
 #include "preview_window/frmAbout.h"
 #include "preview_window/frmPreviewImages.h"
+#include "shared/DbError.h"
 #include "shared/Failure.h"
 #include "shared/MakerSite.h"
+#include "shared/Text.h"
 #include "startup/ProgramArguments.h"
 #include "support/TestDoubles.h"
 
@@ -277,6 +282,19 @@ TEST_F(Gallery, HugeAndHostileImagesStillGiveASafePage) {
     EXPECT_NE(page.find(">10&nbsp;x&nbsp;10&nbsp;&nbsp;0&nbsp;kb"), std::string::npos) << "an unknown size shows as 0";
 }
 
+// A stray byte in an address (or in the program folder) reaches the page as U+FFFD: the page
+// stays well-formed UTF-8, as its head declares.
+TEST_F(Gallery, StrayBytesBecomeReplacementCharacters) {
+    state.AppPath = "/opt/t\xFF";
+    browser->document->elements = {{"img", "http://host/a\x81\"b.png", "100", 10, 10}};
+    ASSERT_TRUE(window->CreateImagePreview());
+    const std::string& page = state.PageHtml;
+    EXPECT_NE(page.find("<META http-equiv=content-type content=text/html;charset=UTF-8>"), std::string::npos);
+    EXPECT_NE(page.find("src=\"http://host/a\xEF\xBF\xBD&quot;b.png\""), std::string::npos);
+    EXPECT_NE(page.find("/opt/t\xEF\xBF\xBD/ps.css"), std::string::npos);
+    EXPECT_TRUE(text::isValidUtf8(page));
+}
+
 TEST_F(Gallery, WebPagePickAndLinkModeShowTheGallery) {
     showImages(4);
     window->cmbWebPage_Click("pictures.example/page.html");
@@ -300,12 +318,66 @@ TEST_F(Gallery, ALogThatCannotBeWrittenIsReportedAndTheGalleryStillShows) {
     state.LaunchMode = "LinkImagePreview";
     window->Form_Load();
     ASSERT_EQ(prompts.shown.size(), 1u);
-    EXPECT_EQ(prompts.shown[0].text,
-              "The gallery log could not be written to " + (dataFolder.path / kGalleryLogName).string() + ".");
+    EXPECT_TRUE(prompts.shown[0].text.starts_with("The gallery could not be saved in " +
+                                                  (dataFolder.path / kGalleryLogName).string() + ": "))
+        << prompts.shown[0].text;
     EXPECT_EQ(prompts.shown[0].title, "Varrow");
     EXPECT_NE(state.PageHtml.find("Showing 4 results."), std::string::npos) << "the page was built before the log";
     EXPECT_EQ(preview.document->shownText, state.PageHtml);
     EXPECT_TRUE(preview.navigations.empty());
+}
+
+// A disk that fills up in the middle of a record: the log keeps its earlier records and nothing
+// of the new one, no second log appears elsewhere, and the person is told.
+TEST_F(Gallery, ARecordThatDoesNotFitLeavesTheLogAsItWasAndIsReported) {
+    TempFolder programFolder{"program"};
+    state.AppPath = programFolder.path.string();
+    const fs::path log = programFolder.path / kGalleryLogName;
+    std::ofstream(log) << "an earlier record\n";
+    showImages(5);
+    state.LaunchMode = "LinkImagePreview";
+
+    // The file may grow by 100 bytes only: writes beyond fail as on a full disk.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = static_cast<rlim_t>(fs::file_size(log) + 100);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    window->Form_Load();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(readFile(log), "an earlier record\n");
+    EXPECT_FALSE(fs::exists(logFile())) << "no second log";
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, "The gallery could not be saved in " + log.string() + ": File too large.");
+    EXPECT_EQ(preview.document->shownText, state.PageHtml) << "the gallery still shows";
+
+    // With room again the next record goes in whole, after the earlier one.
+    prompts.shown.clear();
+    ASSERT_TRUE(window->CreateUrlImagePreview());
+    EXPECT_EQ(readFile(log), "an earlier record\n" + state.PageHtml + "\n");
+}
+
+// The slideshow's image list that cannot be saved is reported; the gallery stands.
+TEST_F(Gallery, AnImageListThatCannotBeSavedIsReported) {
+    class FullDatabase : public db::Connection {
+    public:
+        std::unique_ptr<db::Recordset> open(const std::string&, const std::vector<db::Value>&, int, int, int) override {
+            throw db::DbError("database or disk is full", 13);
+        }
+        void execute(const std::string&, const std::vector<db::Value>&, int) override {
+            throw db::DbError("database or disk is full", 13);
+        }
+    };
+    state.AlbumConnection = std::make_shared<FullDatabase>();
+    showImages(2);
+    ASSERT_TRUE(window->CreateImagePreview());
+    EXPECT_EQ(prompts.messages(),
+              (std::vector<std::string>{"The gallery's images could not be saved as the slideshow's image list: "
+                                        "database or disk is full"}));
+    EXPECT_NE(state.PageHtml.find("Showing 2 results."), std::string::npos);
 }
 
 TEST_F(Gallery, AddressGalleryWaitsAreBounded) {

@@ -29,6 +29,14 @@ TEST(SlideShowPage, AnAddressStaysInsideItsScriptString) {
     for (const auto& c : cases) EXPECT_EQ(SlideShowEntry(3, c.address, "Sign"), c.entry);
 }
 
+// The page declares UTF-8 before any value, and a stray byte in an address cannot make a
+// browser read the page in another encoding (where it could swallow the escaping backslash).
+TEST(SlideShowPage, DeclaresUtf8AndReplacesStrayBytes) {
+    EXPECT_TRUE(SlideShowHead().starts_with("<html><head><meta charset=\"utf-8\"><title>"));
+    EXPECT_EQ(SlideShowEntry(0, "a\x81\"b\xFF", "Office"),
+              "SLIDES[0]  =[\"a\xEF\xBF\xBD\\\"b\xEF\xBF\xBD\" , \"Office\"];\r\n");
+}
+
 TEST(SlideShowTemplate, EndsWithTheClosingCommentLineAndUsesCrLfThroughout) {
     const std::string& text = SlideShowTemplate();
     ASSERT_GT(text.size(), 9u);

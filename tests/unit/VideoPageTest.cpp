@@ -6,6 +6,7 @@
 #include "preview_window/frmPreviewImages.h"
 #include "shared/Failure.h"
 #include "support/ExpectedFile.h"
+#include "shared/Text.h"
 #include "support/TestDoubles.h"
 
 namespace tessaly {
@@ -116,6 +117,14 @@ TEST(PostFormPage, ValuesThatWouldBreakThePageArriveWhole) {
               std::string::npos)
         << page;
     EXPECT_NE(page.find("value= \"a.com/?q=&quot;x&quot;&amp;y=&lt;b&gt;\">"), std::string::npos) << page;
+}
+
+TEST(PostFormPage, DeclaresUtf8AndReplacesStrayBytes) {
+    const std::string page = PostFormPage("t\xE9", "s", kImagesPagePath, {{"websites", "a\x81\"b"}}, "/opt/t\xFF");
+    EXPECT_TRUE(page.starts_with("<html><head><meta charset=\"utf-8\"> <title>t\xEF\xBF\xBD</title>")) << page;
+    EXPECT_NE(page.find("value= \"a\xEF\xBF\xBD&quot;b\">"), std::string::npos) << page;
+    EXPECT_NE(page.find("/opt/t\xEF\xBF\xBD/Images/loading.gif"), std::string::npos) << page;
+    EXPECT_TRUE(text::isValidUtf8(page));
 }
 
 TEST(PostFormPage, AProgramFolderIsWrittenAsAFileAddressPart) {

@@ -2,8 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <QDir>
-#include <QStandardPaths>
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -233,13 +231,6 @@ void SqliteConnection::execute(const std::string& sql, const std::vector<db::Val
     stmt.bind(params);
     while (stmt.step()) {
     }
-}
-
-std::string AlbumDatabasePath(const std::string& optionValue) {
-    if (!optionValue.empty()) return optionValue;
-    if (const char* env = std::getenv("TESSALY_ALBUM_DB"); env && *env) return env;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return QDir(folder).filePath("albums.db").toStdString();
 }
 
 }  // namespace tessaly

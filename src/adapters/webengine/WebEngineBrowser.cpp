@@ -153,14 +153,18 @@ void WebEngineBrowser::showWrittenPage(const std::string& html) {
     const QString text = QString::fromStdString(html);
     const QUrl base = QUrl::fromLocalFile(QDir(m_baseFolder).absolutePath() + "/");
     m_loading = true;
-    if (text.toUtf8().size() < kInlinePageLimit) {
-        m_page->setHtml(text, base);
+    // Pages are UTF-8, whatever they declare themselves: the browser is told so, and a stray byte
+    // has already become U+FFFD on the way into the text.
+    const QByteArray utf8 = text.toUtf8();
+    if (utf8.size() < kInlinePageLimit) {
+        m_page->setContent(utf8, QStringLiteral("text/html;charset=UTF-8"), base);
         return;
     }
     m_pageFolder = std::make_unique<QTemporaryDir>();
     const QString path = m_pageFolder->filePath("page.html");
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+    // A file carries no type: its byte order mark tells the browser the encoding.
+    if (!file.open(QIODevice::WriteOnly) || file.write("\xEF\xBB\xBF") != 3 || file.write(utf8) != utf8.size())
         throw Failure("The page could not be written to " + path.toStdString() + ".");
     file.close();
     m_page->load(QUrl::fromLocalFile(path));

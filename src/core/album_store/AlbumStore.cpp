@@ -1,5 +1,6 @@
 #include "album_store/AlbumStore.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "shared/DbError.h"
@@ -25,6 +26,10 @@ std::string pageTypeCode(AlbumType type) {
 }
 
 }  // namespace
+
+std::string AlbumIdOutOfRange(const std::string& id) {
+    return "The album id " + id + " is out of range: album ids go up to " + std::to_string(kLargestId) + ".";
+}
 
 std::int16_t ToInt16(std::int64_t value) {
     if (value < INT16_MIN || value > INT16_MAX) throw Failure(kOverflow, kOverflowNumber);
@@ -68,15 +73,21 @@ std::string AlbumStore::AlbumListStatement(std::optional<AlbumType> type) {
 std::vector<AlbumRow> AlbumStore::AlbumList(std::optional<AlbumType> type) {
     query(AlbumListStatement(type));
     std::vector<AlbumRow> rows;
+    std::string leftOut;
     auto& rs = *m_state.AlbumRecordset;
     while (!rs.eof()) {
         const db::Value id = rs.field("id");
         const auto* number = std::get_if<std::int64_t>(&id);
-        if (!number || *number < INT32_MIN || *number > INT32_MAX) throw Failure(kOverflow, kOverflowNumber);
-        rows.push_back({db::toText(rs.field("Description")), static_cast<std::int32_t>(*number)});
+        std::string name = db::toText(rs.field("Description"));
+        if (number && *number >= INT32_MIN && *number <= INT32_MAX)
+            rows.push_back({std::move(name), static_cast<std::int32_t>(*number)});
+        else
+            leftOut += "\n" + name + " (id " + db::toText(id) + ")";
         rs.moveNext();
     }
     m_state.AlbumRecordset.reset();
+    if (!leftOut.empty())
+        m_prompts.messageBox(std::string(kAlbumsLeftOut) + leftOut, kProgramTitle, MsgIcon::Exclamation, MsgButtons::Ok);
     return rows;
 }
 
@@ -90,22 +101,33 @@ bool AlbumStore::CategoryExists(const std::string& name) {
     return exists(std::string("SELECT * FROM FvCategory ") + " WHERE Description = ?", text::trim(name));
 }
 
-std::int16_t AlbumStore::nextId(const std::string& sql) {
-    query(sql);
+std::int16_t AlbumStore::nextId(const std::string& table, const std::string& condition, const char* noneLeft) {
+    const std::string where = condition.empty() ? " WHERE " : " WHERE " + condition + " AND ";
+    query("SELECT MAX(ID) FROM " + table + (condition.empty() ? "" : " WHERE " + condition));
     const db::Value max = m_state.AlbumRecordset->field(0);
-    std::int16_t id = 1;
-    if (!db::isNull(max)) {
-        const auto* number = std::get_if<std::int64_t>(&max);
-        if (!number) throw Failure(kOverflow, kOverflowNumber);
-        id = ToInt16(*number + 1);
-    }
     m_state.AlbumRecordset.reset();
-    return id;
+    if (db::isNull(max)) return 1;
+    // Compared before adding, so the largest 64-bit id cannot overflow; ids below 1 leave 1 free.
+    if (const auto* number = std::get_if<std::int64_t>(&max); number && *number < kLargestId)
+        return static_cast<std::int16_t>(std::max<std::int64_t>(*number, 0) + 1);
+
+    // The largest id is at the end of the range (or is no whole number): the smallest free id.
+    query("SELECT ID FROM " + table + where + "ID = 1");
+    const bool oneTaken = !m_state.AlbumRecordset->eof();
+    m_state.AlbumRecordset.reset();
+    if (!oneTaken) return 1;
+    query("SELECT MIN(a.ID) + 1 FROM " + table + " a" + where + "a.ID BETWEEN 1 AND " + std::to_string(kLargestId - 1) +
+          " AND NOT EXISTS (SELECT 1 FROM " + table + " b" + where + "b.ID = a.ID + 1)");
+    const db::Value gap = m_state.AlbumRecordset->field(0);
+    m_state.AlbumRecordset.reset();
+    const auto* free = std::get_if<std::int64_t>(&gap);
+    if (!free || *free < 2 || *free > kLargestId) throw Failure(noneLeft);
+    return static_cast<std::int16_t>(*free);
 }
 
 std::int16_t AlbumStore::NextCategoryId() {
     try {
-        return nextId("SELECT MAX(ID) FROM FvCategory");
+        return nextId("FvCategory", "", kNoAlbumIdLeft);
     } catch (const std::exception& failure) {
         report(failure);
         return 0;
@@ -189,14 +211,15 @@ bool AlbumStore::PageExistsByDescription(std::int32_t albumId) {
 }
 
 std::int16_t AlbumStore::NextPageId(std::int16_t albumId) {
-    return nextId(std::string("SELECT MAX(ID) FROM FvPages") + " WHERE Category_ID = " + std::to_string(albumId));
+    return nextId("FvPages", "Category_ID = " + std::to_string(albumId), kNoPageIdLeft);
 }
 
 bool AlbumStore::InsertPage(std::int32_t albumId, AlbumType type, bool expirySet,
-                            std::chrono::system_clock::time_point expiry) {
+                            std::chrono::system_clock::time_point expiry, std::string* reason) {
     try {
         const std::string code = pageTypeCode(type);
-        const std::int16_t id = NextPageId(ToInt16(albumId));
+        if (albumId < INT16_MIN || albumId > INT16_MAX) throw Failure(AlbumIdOutOfRange(std::to_string(albumId)));
+        const std::int16_t id = NextPageId(static_cast<std::int16_t>(albumId));
         const std::string expiryPiece = expirySet ? "'" + DateText(expiry) + "'" : std::string("Null");
         connection().execute(
             "INSERT INTO FvPages (ID, Description, Url_Description, File_Title, Category_ID, "
@@ -205,8 +228,9 @@ bool AlbumStore::InsertPage(std::int32_t albumId, AlbumType type, bool expirySet
                 expiryPiece + ", '" + code + "')",
             {m_state.PageFileName, m_state.PageAddress, m_state.PageFileTitle}, db::adOptionUnspecified);
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
         // The caller tells the person; the insert itself stays silent.
+        if (reason) *reason = failure.what();
         return false;
     }
 }

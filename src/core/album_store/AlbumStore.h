@@ -27,6 +27,14 @@ constexpr const char* kErrDeletePageLink = "errDeletePageLink";
 // The number of a conversion failure, and its description, as raised for an id beyond 32767.
 constexpr long kOverflowNumber = 6;
 constexpr const char* kOverflow = "Overflow";
+// The largest id the store gives out: album ids travel as 16-bit numbers (the chosen album, the
+// page-id lookup), and page ids are allocated the same way.
+constexpr std::int64_t kLargestId = 32767;
+constexpr const char* kNoAlbumIdLeft = "No new album can be made: every album id from 1 to 32767 is taken.";
+constexpr const char* kNoPageIdLeft = "No more pages can be filed in this album: every page id from 1 to 32767 is taken.";
+constexpr const char* kAlbumsLeftOut = "These albums are not shown, as their ids are out of range:";
+// The message for an album whose id cannot be used (it does not fit 16 bits).
+std::string AlbumIdOutOfRange(const std::string& id);
 constexpr const char* kAlbumDatabaseNotOpen = "The album database is not open.";
 
 // The operations of the album database: list, test, allocate ids, insert and delete albums and
@@ -45,12 +53,16 @@ public:
 
     // The statement of the album list query for a type, or for none.
     static std::string AlbumListStatement(std::optional<AlbumType> type);
-    // Rows of Description (Null as empty text) and id, in the statement's order. Throws.
+    // Rows of Description (Null as empty text) and id, in the statement's order. An album whose
+    // id is not a whole number that fits 32 bits is left out and reported, one message for all
+    // of them; the others are listed. Throws.
     std::vector<AlbumRow> AlbumList(std::optional<AlbumType> type);
 
     // Whether an album named like `name` without its leading and trailing blanks exists. Throws.
     bool CategoryExists(const std::string& name);
-    // The next album id; 0 after a reported failure (an id beyond 32767 is one).
+    // The next album id: the largest id plus 1 (1 when there is none, or when every id is below
+    // 1); when that would pass 32767, the smallest free id from 1. 0 after a reported failure,
+    // such as no id being left.
     std::int16_t NextCategoryId();
     // Inserts an album named exactly `name` and leaves its id in `newId`. Answers false after a
     // reported failure, so that no list entry is made for an album that was not saved.
@@ -65,11 +77,13 @@ public:
     bool PageExistsByUrl(std::int32_t albumId);
     // The same for PageFileName.
     bool PageExistsByDescription(std::int32_t albumId);
-    // The next page id within the album. Throws (an id beyond 32767 is a conversion failure).
+    // The next page id within the album, chosen as NextCategoryId chooses. Throws, also when no
+    // id is left.
     std::int16_t NextPageId(std::int16_t albumId);
-    // Files PageAddress under PageFileName and PageFileTitle in the album. Fails silently: false.
+    // Files PageAddress under PageFileName and PageFileTitle in the album. Shows nothing: on a
+    // failure it answers false and leaves the failure's description in `reason` when given.
     bool InsertPage(std::int32_t albumId, AlbumType type, bool expirySet,
-                    std::chrono::system_clock::time_point expiry);
+                    std::chrono::system_clock::time_point expiry, std::string* reason = nullptr);
 
     // Replaces the rows of ImageList (the slideshow's images) with `imageUrls`, in one transaction.
     // Throws on a failure, leaving the previous rows.
@@ -88,8 +102,9 @@ public:
 private:
     db::Connection& connection();
     void query(const std::string& sql, const std::vector<db::Value>& params = {});
-    // Runs a MAX(ID) query and gives the next id, through a 16-bit conversion.
-    std::int16_t nextId(const std::string& sql);
+    // The next id among the rows of `table` that meet `condition` (empty, or " WHERE ...");
+    // throws Failure(`noneLeft`) when every id from 1 to kLargestId is taken.
+    std::int16_t nextId(const std::string& table, const std::string& condition, const char* noneLeft);
     bool exists(const std::string& sql, const std::string& value);
     // The text of one column of every row a query gives.
     std::vector<std::string> column(const std::string& sql, const std::vector<db::Value>& params,

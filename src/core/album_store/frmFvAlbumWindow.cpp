@@ -171,19 +171,19 @@ void frmFvAlbumWindow::cmdCancel_Click() {
 }
 
 void frmFvAlbumWindow::ChooseAlbum() {
-    try {
-        if (m_listIndex < 0) {
-            message(kSelectAlbumFirst, MsgIcon::Information);
-            return;
-        }
-        const AlbumListEntry& entry = m_entries.at(static_cast<std::size_t>(m_listIndex));
-        const std::int16_t id = ToInt16(entry.data);
-        m_services.state.SelectedAlbumId = id;
-        m_services.state.SelectedAlbumName = entry.text;
-    } catch (const std::exception&) {
-        message(kInvalidFileName, MsgIcon::Information);
+    if (m_listIndex < 0 || m_listIndex >= static_cast<int>(m_entries.size())) {
+        message(kSelectAlbumFirst, MsgIcon::Information);
         return;
     }
+    const AlbumListEntry& entry = m_entries[static_cast<std::size_t>(m_listIndex)];
+    if (entry.data < INT16_MIN || entry.data > INT16_MAX) {
+        // The chosen album travels as a 16-bit id; this one does not fit, so nothing is chosen.
+        m_services.prompts.messageBox(AlbumIdOutOfRange(std::to_string(entry.data)), kProgramTitle,
+                                      MsgIcon::Exclamation, MsgButtons::Ok);
+        return;
+    }
+    m_services.state.SelectedAlbumId = static_cast<std::int16_t>(entry.data);
+    m_services.state.SelectedAlbumName = entry.text;
     m_view.closeView();
 }
 
@@ -215,21 +215,18 @@ void frmFvAlbumWindow::FileAlbumPage() {
 
 void frmFvAlbumWindow::fileStep(std::int32_t albumId, const std::string& defaultTitle) {
     SharedState& s = m_services.state;
-    const bool asksTitle = m_type == AlbumType::Page || m_type == AlbumType::YouTube;
-    for (int attempt = 1;; ++attempt) {
-        if (asksTitle) {
-            s.PageFileTitle = m_services.prompts.inputBox(kEnterUrlDescription, caption(), defaultTitle);
-            if (s.PageFileTitle.empty()) return;
-        }
-        if (m_store.InsertPage(albumId, m_type, m_expiryChecked, m_expiryDate)) {
-            m_view.closeView();
-            return;
-        }
-        message(kInvalidFileName, MsgIcon::Information);
-        // A title can be typed anew, so that repetition ends with an empty answer; the same
-        // values would fail the same way, so those are tried a bounded number of times.
-        if (!asksTitle && attempt >= kInsertAttempts) return;
+    if (m_type == AlbumType::Page || m_type == AlbumType::YouTube) {
+        s.PageFileTitle = m_services.prompts.inputBox(kEnterUrlDescription, caption(), defaultTitle);
+        if (s.PageFileTitle.empty()) return;
     }
+    std::string reason;
+    if (m_store.InsertPage(albumId, m_type, m_expiryChecked, m_expiryDate, &reason)) {
+        m_view.closeView();
+        return;
+    }
+    // Any title is stored as typed, so a failed insert is the database's (or an id's) doing:
+    // said once, with its reason; the window stays open for another try.
+    m_services.prompts.messageBox(reason, kProgramTitle, MsgIcon::Exclamation, MsgButtons::Ok);
 }
 
 }  // namespace tessaly

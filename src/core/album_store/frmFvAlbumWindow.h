@@ -31,8 +31,6 @@ constexpr const char* kSelectAlbumFirst = "Please first select picture album.";
 constexpr const char* kInvalidFileName = "Invalid file name.Please enter again.";
 constexpr const char* kUrlAlreadyFiled = "This URL is already exist. ";
 constexpr const char* kEnterUrlDescription = "Enter the URL Description.";
-// How many times a Pictures or Content insert is tried before the window gives up and stays open.
-constexpr int kInsertAttempts = 3;
 
 // What the album window's widget does for its logic.
 class AlbumWindowView {
@@ -111,7 +109,8 @@ public:
 private:
     void reportLoadFailure(const std::exception& failure);
     void message(const std::string& text, MsgIcon icon);
-    // Step 5 of filing: insert (after asking for a title where the type calls for one), retried.
+    // Step 5 of filing: insert, after asking for a title where the type calls for one. A failed
+    // insert is reported once with its reason.
     void fileStep(std::int32_t albumId, const std::string& defaultTitle);
 
     AlbumWindowMode m_mode;

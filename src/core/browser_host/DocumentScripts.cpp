@@ -2,11 +2,14 @@
 
 #include <cstdio>
 
+#include "shared/Text.h"
+
 namespace tessaly {
 
-std::string JsStringLiteral(const std::string& text) {
+std::string JsStringLiteral(const std::string& raw) {
+    const std::string value = text::validUtf8(raw);
     std::string out = "\"";
-    for (unsigned char c : text) {
+    for (unsigned char c : value) {
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;

@@ -6,11 +6,14 @@ namespace tessaly {
 
 constexpr const char* kGalleryLogName = "Show image log.txt";
 
-// Appends one gallery page, as UTF-8 followed by a line break, to "Show image log.txt" in the
-// program folder `appPath`; where that folder cannot be written (an installed program), to the
-// same file in the person's data folder `dataFolder` (created when missing). The file is opened,
-// written and closed here and never shortened. Returns the path written. Throws Failure when
-// neither place can be written.
+// Appends one gallery page, as UTF-8 followed by a line break, to "Show image log.txt". There is
+// one log: in the program folder `appPath` when the file there can be opened for appending, else
+// (an installed program) in the person's data folder `dataFolder` (created when missing).
+//
+// A record is appended whole or not at all: every write, the flush and the close are checked,
+// and on a failure (a full disk, say) the file is cut back to its length before the record. The file
+// is opened, written and closed here. Returns the path written. Throws Failure, naming the file
+// and the reason, when the record could not be saved.
 std::string AppendGalleryLog(const std::string& page, const std::string& appPath, const std::string& dataFolder);
 
 }  // namespace tessaly

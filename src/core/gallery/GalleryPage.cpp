@@ -225,7 +225,9 @@ constexpr std::size_t kCellFixed = kCellStart.size() + kInnerTarget.size() + kIm
 void appendCell(ChunkWriter& out, HtmlElement& image, int column, std::string_view separator) {
     // The file size is read first: a size that is no number fails before the cell is begun.
     const Kilobytes size = parseKilobytes(image.fileSize());
-    const std::string src = image.src();
+    std::string src = image.src();
+    // The page is UTF-8: a stray byte from the document would let a browser guess otherwise.
+    if (!text::isValidUtf8(src)) src = text::validUtf8(src);
     const std::int32_t height = image.height();
     const std::int32_t width = image.width();
 
@@ -269,7 +271,7 @@ void appendCell(ChunkWriter& out, HtmlElement& image, int column, std::string_vi
 
 std::string RewriteStylesheetReference(std::string_view headTemplate, std::string_view appPath) {
     std::string path;
-    appendAttribute(path, std::string(appPath) + "/" + kGalleryStylesheet);
+    appendAttribute(path, text::validUtf8(std::string(appPath) + "/" + kGalleryStylesheet));
     return text::replaceAll(headTemplate, kGalleryStylesheet, path);
 }
 

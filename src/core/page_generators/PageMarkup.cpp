@@ -2,9 +2,12 @@
 
 #include <filesystem>
 
+#include "shared/Text.h"
+
 namespace tessaly {
 
-std::string HtmlText(std::string_view value) {
+std::string HtmlText(std::string_view raw) {
+    const std::string value = text::validUtf8(raw);
     std::string out;
     out.reserve(value.size());
     for (char c : value) {
@@ -19,7 +22,8 @@ std::string HtmlText(std::string_view value) {
     return out;
 }
 
-std::string QueryValue(std::string_view value) {
+std::string QueryValue(std::string_view raw) {
+    const std::string value = text::validUtf8(raw);
     std::string out;
     out.reserve(value.size());
     for (char c : value) {

@@ -4,7 +4,8 @@
 #include <string_view>
 
 // Escaping for values that the page generators place into markup, script and addresses. Ordinary
-// values (addresses, names and folders without the characters below) come out unchanged.
+// values (addresses, names and folders without the characters below) come out unchanged; bytes
+// that are not well-formed UTF-8 become U+FFFD first, as the pages are UTF-8.
 
 namespace tessaly {
 

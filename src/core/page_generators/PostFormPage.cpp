@@ -6,7 +6,8 @@ namespace tessaly {
 
 std::string PostFormPage(const std::string& title, const std::string& site, const std::string& path,
                          const std::vector<PostField>& fields, const std::string& folder) {
-    std::string page = "<html><head> <title>" + HtmlText(title) + "</title></head><body>";
+    // The page is UTF-8 and says so before any value.
+    std::string page = "<html><head><meta charset=\"utf-8\"> <title>" + HtmlText(title) + "</title></head><body>";
     page += "<form action=\"" + HtmlText(site + path + QueryValue(title)) + "\" method=\"post\">";
     for (const auto& field : fields)
         page += "<input type=\"hidden\" name= \"" + HtmlText(field.name) + "\" value= \"" + HtmlText(field.value) +

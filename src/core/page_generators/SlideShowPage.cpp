@@ -40,7 +40,8 @@ std::string SlideCaption(std::int16_t position) {
 
 std::string SlideShowHead() {
     static const char* const lines[] = {
-        "<html><head><title>Image Slide Show Script with zoom in and out</title></head>",
+        // The page is UTF-8 and says so first, before any value of the slide list.
+        "<html><head><meta charset=\"utf-8\"><title>Image Slide Show Script with zoom in and out</title></head>",
         "<script>",
         "// transition effect. number between 0 and 23, 23 is random effect",
         "effect = 23;",

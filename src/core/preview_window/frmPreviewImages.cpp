@@ -23,6 +23,7 @@ private:
 };
 
 constexpr const char* kNoAlbumWindows = "The album windows are not available.";
+constexpr const char* kImageListNotSaved = "The gallery's images could not be saved as the slideshow's image list: ";
 
 }  // namespace
 
@@ -76,10 +77,12 @@ AlbumStore frmPreviewImages::albums() { return AlbumStore(m_services.state, m_se
 void frmPreviewImages::keepGalleryImages(const std::vector<std::string>& addresses) {
     try {
         albums().ReplaceImageList(addresses);
-    } catch (const std::exception& e) {
-        Diagnose(DiagnosticArea::Albums, [&] { return std::string("the slideshow's image list was kept: ") + e.what(); });
-        // The gallery stands without it: the slideshow then finds the list it had (or none) and
-        // says so itself, and an album database that could not be opened has been reported.
+    } catch (const std::exception& failure) {
+        Diagnose(DiagnosticArea::Albums,
+                 [&] { return std::string("the slideshow's image list was kept: ") + failure.what(); });
+        // The gallery stands without it; the slideshow keeps the list it had.
+        m_services.prompts.messageBox(kImageListNotSaved + std::string(failure.what()), kProgramTitle,
+                                      MsgIcon::Exclamation);
     }
 }
 

@@ -8,7 +8,73 @@ namespace {
 
 bool isContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
 
+// The length of the well-formed sequence at the start of `s`, or 0 when it is ill-formed; then
+// `bad` is the length of its maximal ill-formed subpart (at least 1).
+std::size_t sequenceLength(std::string_view s, std::size_t& bad) {
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = b(0);
+    bad = 1;
+    if (lead < 0x80) return 1;
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i >= s.size()) return 0;
+        const unsigned char c = b(i);
+        const bool fits = i == 1 ? (c >= low && c <= high) : isContinuationByte(c);
+        if (!fits) return 0;
+        bad = i + 1;
+    }
+    return length;
+}
+
 }  // namespace
+
+bool isValidUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t bad = 0;
+        const std::size_t n = sequenceLength(s.substr(i), bad);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string validUtf8(std::string_view s) {
+    if (isValidUtf8(s)) return std::string(s);
+    std::string out;
+    out.reserve(s.size() + 16);
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::size_t bad = 0;
+        const std::size_t n = sequenceLength(s.substr(i), bad);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            i += bad;
+        } else {
+            out.append(s.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
 
 std::string trim(std::string_view s) {
     const auto first = s.find_first_not_of(' ');

@@ -14,6 +14,13 @@ bool containsNoCase(std::string_view haystack, std::string_view needle);
 bool endsWith(std::string_view s, std::string_view tail);
 // Number of characters of UTF-8 text (code points; a stray byte counts as one).
 std::size_t charCount(std::string_view s);
+// Whether `s` is well-formed UTF-8 (no stray bytes, overlong forms, surrogates or code points
+// beyond U+10FFFF).
+bool isValidUtf8(std::string_view s);
+// `s` with each ill-formed part replaced by U+FFFD, as a browser decoding UTF-8 would show it:
+// one replacement per maximal ill-formed subpart. Text from outside (pages, the database, file
+// names) passes through this before it goes into a page.
+std::string validUtf8(std::string_view s);
 // The text without its last `n` characters (UTF-8 code points).
 std::string dropLastChars(std::string_view s, std::size_t n);
 
