@@ -93,18 +93,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto plain = BuildGalleryPage(head, *neutral->images(), ".");
     fuzz::check(fuzz::markupSkeleton(*page) == fuzz::markupSkeleton(*plain), "addresses leave the markup alone");
 
-    const auto links = fuzz::between(*page, "height=138><A href=\"", "\"");
-    const auto sources = fuzz::between(*page, " hspace=8 src=\"", "\"");
-    const auto sizes = fuzz::between(*page, "height=18>", "&nbsp;kb");
-    fuzz::check(links.size() == count && sources.size() == count && sizes.size() == count, "one cell per image");
+    // Read cell by cell, front to back: each search starts after the value before it, so text in an
+    // address that looks like markup cannot be taken for the cell's own.
+    const std::string_view view = *page;
+    std::size_t at = 0;
+    const auto next = [&](std::string_view open, std::string_view close) -> std::optional<std::string> {
+        const std::size_t from = view.find(open, at);
+        if (from == std::string_view::npos) return std::nullopt;
+        const std::size_t start = from + open.size();
+        const std::size_t stop = view.find(close, start);
+        if (stop == std::string_view::npos) return std::nullopt;
+        at = stop + close.size();
+        return std::string(view.substr(start, stop - start));
+    };
     for (std::size_t i = 0; i < count; ++i) {
         const MemoryElement& e = doc->elements[i];
         const std::string expected = text::validUtf8(e.src);
-        fuzz::check(fuzz::decodeEntities(links[i]) == expected, "the link decodes to the address", links[i]);
-        fuzz::check(fuzz::decodeEntities(sources[i]) == expected, "the picture decodes to the address", sources[i]);
+        const auto link = next("height=138><A href=\"", "\"");
+        const auto source = next(" hspace=8 src=\"", "\"");
+        const auto sizeLine = next("height=18>", "&nbsp;kb");
+        fuzz::check(link && source && sizeLine, "one cell per image");
+        fuzz::check(fuzz::decodeEntities(*link) == expected, "the link decodes to the address", *link);
+        fuzz::check(fuzz::decodeEntities(*source) == expected, "the picture decodes to the address", *source);
         const std::string line = std::to_string(e.height) + "&nbsp;x&nbsp;" + std::to_string(e.width) +
                                  "&nbsp;&nbsp;" + *expectedKilobytes(e.fileSize);
-        fuzz::check(sizes[i] == line, "the size line is exact", sizes[i] + " != " + line);
+        fuzz::check(*sizeLine == line, "the size line is exact", *sizeLine + " != " + line);
     }
+    fuzz::check(view.find("height=138><A href=\"", at) == std::string_view::npos, "no cell beyond the images");
     return 0;
 }

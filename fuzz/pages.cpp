@@ -84,7 +84,10 @@ void checkPostForm(const std::string& page, const std::string& title, const std:
     const std::string action = fuzz::decodeEntities(actions[0]);
     fuzz::check(action.starts_with(prefix) && percentDecodeQuery(action.substr(prefix.size())) == text::validUtf8(title),
                 "the post address carries the title", action);
-    const auto values = fuzz::between(page, "value= \"", "\"");
+    // The field values follow the post address (whose title could end in text like theirs).
+    const std::size_t fieldsStart = page.find("\" method=\"post\">");
+    fuzz::check(fieldsStart != std::string::npos, "the form posts");
+    const auto values = fuzz::between(std::string_view(page).substr(fieldsStart), "value= \"", "\"");
     fuzz::check(values.size() == fields.size(), "one value per field");
     for (std::size_t i = 0; i < fields.size(); ++i)
         fuzz::check(fuzz::decodeEntities(values[i]) == text::validUtf8(fields[i].value), "a field value decodes",

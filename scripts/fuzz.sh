@@ -15,7 +15,9 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(command_line gallery pages album_store)
 jobs="${TESSALY_FUZZ_JOBS:-$(nproc)}"
 
-cmake -S . -B "$build" -DTESSALY_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# -O1 with line tables only: quick to build, fast enough to fuzz, and stack traces name lines.
+cmake -S . -B "$build" -DTESSALY_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE= \
+  -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" >/dev/null
 cmake --build "$build" -j"${TESSALY_JOBS:-2}" --target "${targets[@]/#/fuzz_}"
 
 run() {

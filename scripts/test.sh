@@ -16,3 +16,8 @@ export TESSALY_SITE_ROOT="http://127.0.0.1:9"
 xvfb-run -a -s "-screen 0 1280x1024x24 -maxclients 512" \
   ctest --test-dir "$build" --output-on-failure --timeout 600 --repeat until-pass:2 \
   -j"${TESSALY_TEST_JOBS:-2}" "$@"
+# The Debian package: built, installed on this machine, checked and removed again. Only for a whole
+# run (arguments pick tests); TESSALY_SKIP_PACKAGE_TEST=1 leaves it out.
+if [ $# -eq 0 ] && [ "${TESSALY_SKIP_PACKAGE_TEST:-0}" != 1 ]; then
+  bash scripts/test-package.sh
+fi

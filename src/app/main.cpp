@@ -1,9 +1,16 @@
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 #include <iostream>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
 #include <memory>
+#include <unistd.h>
 
 #include "PreviewWindow.h"
 #include "QtAlbumWindowLauncher.h"
@@ -17,6 +24,9 @@
 #include "desktop/QtWaitPump.h"
 #include "desktop/ResourceFolder.h"
 #include "devtools/DevToolsBrowserHost.h"
+#include "extension/BrowserLink.h"
+#include "extension/ExtensionBrowserHost.h"
+#include "extension/ExtensionTransport.h"
 #include "logging/Logging.h"
 #include "shared/Failure.h"
 #include "sqlite/SqliteConnection.h"
@@ -52,6 +62,20 @@ int listPages(const ProgramArguments& arguments) {
 // Test hook: with TESSALY_LINK_REPORT set to a file path, the program writes there, after its
 // start-up, "found " and the linked tab's address, or "none", so an end-to-end test can see the
 // lookup's result without reading the screen.
+// Started by the browser extension, the program also writes beside it its process id
+// ("REPORT.pid"), its status line ("REPORT.status"), its Web Page list ("REPORT.pages"), the
+// status line once the browser's link closes ("REPORT.closed") and the gallery it built for the
+// image entry ("REPORT.gallery").
+void writeReport(const QString& suffix, const std::string& text) {
+    const QString path = qEnvironmentVariable("TESSALY_LINK_REPORT");
+    if (path.isEmpty()) return;
+    QSaveFile file(path + suffix);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QByteArray::fromStdString(text));
+        file.commit();
+    }
+}
+
 void reportLink(const SharedState& state) {
     const QString path = qEnvironmentVariable("TESSALY_LINK_REPORT");
     if (path.isEmpty()) return;
@@ -65,38 +89,41 @@ void reportLink(const SharedState& state) {
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(QByteArray::fromStdString(line));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    RouteCoreDiagnostics();
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.push_back(QString::fromLocal8Bit(argv[i]).toStdString());
-    const ProgramArguments arguments = ParseProgramArguments(args);
-    if (arguments.has("help")) {
-        std::cout << ProgramUsage();
+// --install-browser-link and --uninstall-browser-link: the host manifests of this user's browsers.
+int installBrowserLink(const ProgramArguments& arguments) {
+    const QString home = QDir::homePath();
+    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (configHome.isEmpty()) configHome = home + "/.config";
+    const auto folders = extension::userManifestFolders(home, configHome);
+    try {
+        QStringList lines;
+        if (arguments.has("uninstall-browser-link")) {
+            lines = extension::uninstallHostManifests(folders);
+            if (lines.isEmpty()) lines << "No browser link of Tessaly was installed for this user.";
+        } else {
+            const QString value = QString::fromStdString(arguments.value("install-browser-link").value_or(""));
+            if (!value.isEmpty() && value != "all") {
+                std::cerr << "tessaly: --install-browser-link takes no value or \"all\", not \"" << value.toStdString()
+                          << "\"\n";
+                return 2;
+            }
+            const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+            lines = extension::installHostManifests(folders, program, value == "all");
+            lines << "The browser extension can now start " + program + ".";
+        }
+        for (const QString& line : lines) std::cout << line.toStdString() << '\n';
         return 0;
+    } catch (const Failure& failure) {
+        std::cerr << "tessaly: " << failure.description() << '\n';
+        return 2;
     }
-    if (arguments.has("list-pages")) {
-        QCoreApplication app(argc, argv);
-        QCoreApplication::setApplicationName("Tessaly");
-        return listPages(arguments);
-    }
+}
 
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Tessaly");
-    QApplication::setDesktopFileName("org.tessaly.Tessaly");
-
-    SharedState state;
-    state.AppPath = ResourceFolder();
-    // "--link-gallery": the page is loaded into the window's own hidden browser.
-    const std::string commandLine = ApplyLinkGalleryOption(arguments, state.LaunchMode);
-    qCDebug(lcApp).noquote() << "command line:" << QString::fromStdString(commandLine)
-                             << "launch mode:" << QString::fromStdString(state.LaunchMode);
+// The window for a page: the start-up of the command line with `host` as the browser, then the
+// event loop while the window is open. `afterStart` runs once the window is shown.
+int runWindow(const ProgramArguments& arguments, const std::string& commandLine, SharedState& state, BrowserHost& host,
+              QtPrompts& prompts, DesktopShellOpener& shell, const std::function<void(PreviewWindow&)>& afterStart = {}) {
     QtSettingsStore settings;
-    DesktopShellOpener shell;
-    QtPrompts prompts;
-    devtools::DevToolsBrowserHost host(browserEndpoint(arguments, settings), prompts, shell);
     QtAppControl appControl;
     QtWaitPump pump;
     DesktopRegistry registry;
@@ -129,7 +156,118 @@ int main(int argc, char** argv) {
     MduMain startup(state, settings, shell, prompts, host, showPreview);
     startup.Main(commandLine);
     reportLink(state);
+    if (window && afterStart) afterStart(*window);
 
     if (appControl.endRequested() || !window || !window->isVisible()) return 0;
-    return app.exec();
+    return QApplication::exec();
+}
+
+// Started by the browser for its Tessaly extension: the first message names the page, and the
+// extension is the browser host for the rest of the program's life.
+int runForExtension(int argc, char** argv, const ProgramArguments& arguments, const extension::NativeLaunch& launch) {
+    if (!launch.allowed) {
+        std::cerr << "tessaly: started for " << launch.caller.toStdString()
+                  << ", which is not the Tessaly extension; ending.\n";
+        return 1;
+    }
+    const bool esr = launch.family == extension::NativeLaunch::Family::Firefox && extension::parentIsFirefoxEsr();
+    std::signal(SIGPIPE, SIG_IGN);
+    extension::detachFromBrowser();
+    // The link keeps its own copies of standard input and output; whatever else the program or
+    // its libraries print goes to standard error, never into the link.
+    const int linkIn = ::dup(0);
+    const int linkOut = ::dup(1);
+    ::fcntl(linkIn, F_SETFD, FD_CLOEXEC);
+    ::fcntl(linkOut, F_SETFD, FD_CLOEXEC);
+    const int devNull = ::open("/dev/null", O_RDONLY);
+    if (devNull >= 0) ::dup2(devNull, 0);
+    ::dup2(2, 1);
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tessaly");
+    QApplication::setDesktopFileName("org.tessaly.Tessaly");
+
+    extension::ExtensionTransport transport(linkIn, linkOut);
+    extension::StartRequest start;
+    try {
+        start = transport.readStart(10000);
+    } catch (const Failure& failure) {
+        std::cerr << "tessaly: " << failure.description() << '\n';
+        return 1;
+    }
+    qCDebug(lcApp).noquote() << "started by" << extension::browserLabel(start, esr) << "for"
+                             << start.commandLine << "action:" << start.action;
+    SharedState state;
+    state.AppPath = ResourceFolder();
+    DesktopShellOpener shell;
+    QtPrompts prompts;
+    extension::ExtensionBrowserHost host(transport, extension::browserLabel(start, esr), prompts, shell);
+    PreviewWindow* shown = nullptr;
+    transport.onClosed = [&] {
+        // The browser quit or closed the port: the window stays, linked to no browser, and says so.
+        if (shown) shown->logic().RefreshLinkStatus();
+        writeReport(".closed", host.describeLink() + "\n");
+    };
+    return runWindow(arguments, start.commandLine.toStdString(), state, host, prompts, shell, [&](PreviewWindow& window) {
+        shown = &window;
+        if (!qEnvironmentVariableIsEmpty("TESSALY_LINK_REPORT")) {
+            std::string pages;
+            try {
+                for (const std::string& page : ListBrowserPages(host)) pages += page + "\n";
+            } catch (const Failure& failure) {
+                pages = "failed " + failure.description() + "\n";
+            }
+            writeReport(".pages", pages);
+            writeReport(".status", host.describeLink() + "\n");
+            writeReport(".pid", std::to_string(::getpid()) + "\n");
+        }
+        if (start.action != "gallery") return;
+        window.logic().runHandler([&] {
+            if (window.logic().CreateImagePreview()) window.logic().ShowGallery();
+        });
+        writeReport(".gallery", state.PageHtml);
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    RouteCoreDiagnostics();
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.push_back(QString::fromLocal8Bit(argv[i]).toStdString());
+    if (const auto launch = extension::detectNativeLaunch(args)) return runForExtension(argc, argv, {}, *launch);
+    const ProgramArguments arguments = ParseProgramArguments(args);
+    if (arguments.has("help")) {
+        std::cout << ProgramUsage();
+        return 0;
+    }
+    if (arguments.has("version")) {
+        std::cout << "tessaly " << TESSALY_VERSION << '\n';
+        return 0;
+    }
+    if (arguments.has("install-browser-link") || arguments.has("uninstall-browser-link"))
+        return installBrowserLink(arguments);
+    if (arguments.has("list-pages")) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName("Tessaly");
+        return listPages(arguments);
+    }
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tessaly");
+    QApplication::setDesktopFileName("org.tessaly.Tessaly");
+
+    SharedState state;
+    state.AppPath = ResourceFolder();
+    // "--link-gallery": the page is loaded into the window's own hidden browser.
+    const std::string commandLine = ApplyLinkGalleryOption(arguments, state.LaunchMode);
+    qCDebug(lcApp).noquote() << "command line:" << QString::fromStdString(commandLine)
+                             << "launch mode:" << QString::fromStdString(state.LaunchMode);
+    QtSettingsStore settings;
+    DesktopShellOpener shell;
+    QtPrompts prompts;
+    devtools::DevToolsBrowserHost host(browserEndpoint(arguments, settings), prompts, shell);
+    return runWindow(arguments, commandLine, state, host, prompts, shell);
 }

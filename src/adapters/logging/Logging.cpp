@@ -9,6 +9,7 @@ namespace tessaly {
 // Info and above are on by default; debug is off until QT_LOGGING_RULES (or a rules file) turns it on.
 Q_LOGGING_CATEGORY(lcApp, "tessaly.app", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcDevTools, "tessaly.devtools", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcExtension, "tessaly.extension", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcAlbums, "tessaly.albums", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcGallery, "tessaly.gallery", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcPages, "tessaly.pages", QtInfoMsg)

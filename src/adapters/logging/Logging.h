@@ -11,6 +11,7 @@ namespace tessaly {
 
 Q_DECLARE_LOGGING_CATEGORY(lcApp)        // tessaly.app: start-up, resource folder, command line
 Q_DECLARE_LOGGING_CATEGORY(lcDevTools)   // tessaly.devtools: the link to the person's browser
+Q_DECLARE_LOGGING_CATEGORY(lcExtension)  // tessaly.extension: the link through the browser extension
 Q_DECLARE_LOGGING_CATEGORY(lcAlbums)     // tessaly.albums: the album database
 Q_DECLARE_LOGGING_CATEGORY(lcGallery)    // tessaly.gallery: image galleries and the gallery log
 Q_DECLARE_LOGGING_CATEGORY(lcPages)      // tessaly.pages: slideshow, video and album pages

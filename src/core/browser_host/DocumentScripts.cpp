@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "browser_host/ElementReadFunction.h"
 #include "shared/Text.h"
 
 namespace tessaly {
@@ -30,47 +31,13 @@ std::string JsStringLiteral(const std::string& raw) {
 }
 
 std::string ElementReadScript(CollectionKind kind, const std::string& tag) {
-    std::string collection;
+    std::string call;
     switch (kind) {
-        case CollectionKind::Images: collection = "document.images"; break;
-        case CollectionKind::All: collection = "document.all"; break;
-        case CollectionKind::ByTagName: collection = "document.getElementsByTagName(" + JsStringLiteral(tag) + ")"; break;
+        case CollectionKind::Images: call = "(\"images\", \"\")"; break;
+        case CollectionKind::All: call = "(\"all\", \"\")"; break;
+        case CollectionKind::ByTagName: call = "(\"tag\", " + JsStringLiteral(tag) + ")"; break;
     }
-    return R"JS((function () {
-  var list = )JS" + collection + R"JS(;
-  function sizeOf(el) {
-    var src = (typeof el.currentSrc === 'string' && el.currentSrc) || (typeof el.src === 'string' ? el.src : '');
-    if (!src) return '';
-    // A broken image has no file size, even when the server sent an error page in its place
-    // (resource timing would report that page's size).
-    if (el.tagName === 'IMG' && el.complete && el.naturalWidth === 0) return '';
-    if (src.slice(0, 5) === 'data:') {
-      var comma = src.indexOf(',');
-      if (comma < 0) return '';
-      var payload = src.slice(comma + 1);
-      if (/;base64$/i.test(src.slice(0, comma))) {
-        var clean = payload.replace(/\s/g, '');
-        var pad = clean.slice(-2) === '==' ? 2 : (clean.slice(-1) === '=' ? 1 : 0);
-        return String(Math.floor(clean.length * 3 / 4) - pad);
-      }
-      try { return String(new TextEncoder().encode(decodeURIComponent(payload)).length); } catch (e) { return String(payload.length); }
-    }
-    if (typeof performance === 'undefined' || !performance.getEntriesByName) return '';
-    var entries = performance.getEntriesByName(src);
-    for (var i = entries.length - 1; i >= 0; i--) {
-      if (entries[i].decodedBodySize > 0) return String(entries[i].decodedBodySize);
-    }
-    return '';
-  }
-  var out = [];
-  for (var i = 0; i < list.length; i++) {
-    var el = list[i];
-    var h = typeof el.height === 'number' ? el.height : parseInt(el.height, 10) || 0;
-    var w = typeof el.width === 'number' ? el.width : parseInt(el.width, 10) || 0;
-    out.push([typeof el.src === 'string' ? el.src : '', sizeOf(el), h, w]);
-  }
-  return JSON.stringify(out);
-})())JS";
+    return "(" + std::string(kElementReadFunction) + ")" + call;
 }
 
 std::string ReadyStateScript() {

@@ -6,10 +6,13 @@ namespace tessaly {
 
 const std::vector<std::string> kProgramOptions = {
     "help",
+    "version",
     "devtools",
     "list-pages",
     "link-gallery",
     "album-db",
+    "install-browser-link",
+    "uninstall-browser-link",
 };
 
 std::optional<std::string> ProgramArguments::value(const std::string& name) const {
@@ -55,6 +58,7 @@ std::string ProgramUsage() {
            "\n"
            "Options:\n"
            "  --help                 print this text and end\n"
+           "  --version              print the program's version and end\n"
            "  --devtools=ENDPOINT    the debugging endpoint of your browser: HOST:PORT on this computer\n"
            "                         (default 127.0.0.1:9222) or the path of its DevToolsActivePort file;\n"
            "                         also read from TESSALY_DEVTOOLS\n"
@@ -65,7 +69,14 @@ std::string ProgramUsage() {
            "                         marker may be left out)\n"
            "  --album-db=PATH        keep the album database in the file PATH (default: the\n"
            "                         environment variable TESSALY_ALBUM_DB, else albums.db in\n"
-           "                         the data folder, ~/.local/share/Tessaly)\n";
+           "                         the data folder, ~/.local/share/Tessaly)\n"
+           "  --install-browser-link[=all]\n"
+           "                         let the Tessaly browser extension start this program: write the\n"
+           "                         native messaging host manifests for Chromium, Google Chrome, Brave,\n"
+           "                         Microsoft Edge, Vivaldi and Firefox of this user (with =all also for\n"
+           "                         browsers not set up yet), and end\n"
+           "  --uninstall-browser-link\n"
+           "                         remove those manifests again, and end\n";
 }
 
 }  // namespace tessaly

@@ -1,0 +1,229 @@
+// How much the Tessaly extension adds, as ratios, in a real Chromium shown on the X display (run
+// under xvfb-run; it needs xdotool):
+//  - reading the images of a 1,000-image tab (src, fileSize, height, width of each) through the
+//    extension against one Runtime.evaluate in the same browser that returns the same data
+//    (target: at most 1.5x);
+//  - from the keyboard shortcut in the browser to Tessaly's window shown, against starting
+//    `tessaly "ADDRESS IV"` from a shell for the same tab (target: at most 1.3x).
+// Runs its own browser, loopback server and temporary HOME.
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "ExtensionBrowser.h"
+#include "LoopbackHttpServer.h"
+#include "NativeRelay.h"
+#include "browser_host/DocumentScripts.h"
+#include "devtools/DevToolsLink.h"
+#include "devtools/DevToolsTransport.h"
+#include "extension/BrowserLink.h"
+#include "extension/ExtensionBrowserHost.h"
+#include "extension/ExtensionTransport.h"
+#include "startup/NormalizeAddress.h"
+#include "support/GuiHelpers.h"
+
+using namespace tessaly;
+
+namespace {
+
+class NoPrompts : public Prompts {
+public:
+    MsgAnswer messageBox(const std::string&, const std::string&, MsgIcon, MsgButtons) override { return MsgAnswer::Ok; }
+    std::string inputBox(const std::string&, const std::string&, const std::string&) override { return {}; }
+    std::optional<std::string> saveFileName(const std::string&, const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+};
+
+class NoShell : public ShellOpener {
+public:
+    bool open(const std::string&) override { return false; }
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Runs `ours` and `baseline` alternately (after a warm-up of each) and prints their median times
+// and the median of the per-pair ratios.
+void compare(const char* what, const std::function<double()>& ours, const char* baselineName,
+             const std::function<double()>& baseline, int runs, double target) {
+    ours();
+    baseline();
+    std::vector<double> a, b, ratios;
+    for (int i = 0; i < runs; ++i) {
+        a.push_back(ours());
+        b.push_back(baseline());
+        ratios.push_back(a.back() / b.back());
+    }
+    const double ratio = median(ratios);
+    std::printf("%-36s %8.2f ms | %-36s %8.2f ms | ratio %5.2f (target <= %.1f) %s\n", what, median(a), baselineName,
+                median(b), ratio, target, ratio <= target ? "ok" : "OVER");
+    std::fflush(stdout);
+}
+
+double timed(const std::function<void()>& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed() / 1e6;
+}
+
+void stop(qint64 pid) {
+    if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (test::isNativeMessagingLaunch(argc, argv)) return test::relayNativeMessaging();
+    QApplication app(argc, argv);
+    test::LoopbackHttpServer server;
+    server.setHandler([](const test::LoopbackHttpServer::Request& r, test::LoopbackHttpServer::Reply& reply) {
+        if (r.path == "/many.html") {
+            // The page keeps the timing of all its images (the default buffer holds 250), so one
+            // script call can give every size.
+            reply.body = "<title>many</title><script>performance.setResourceTimingBufferSize(5000)</script>"
+                         "<body onload=\"document.title='many loaded'\">";
+            for (int i = 0; i < 1000; ++i) reply.body += "<img src=\"img/" + QByteArray::number(i) + ".png\">";
+            return true;
+        }
+        if (r.path.startsWith("/img/")) {
+            static const QByteArray png = QByteArray::fromBase64(
+                "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==");
+            reply.contentType = "image/png";
+            reply.body = png;
+            return true;
+        }
+        return false;
+    });
+    QTemporaryDir home;
+    QDir(home.path()).mkpath(".config/chromium");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.remove("XDG_CONFIG_HOME");
+    test::runToEnd(TESSALY_PROGRAM, {"--install-browser-link"}, env);
+    const QString manifest = home.filePath(".config/chromium/NativeMessagingHosts/org.tessaly.tessaly.json");
+    const QString report = home.filePath("report.txt");
+    const QString relayPath = home.filePath("relay.sock");
+    const QString many = server.origin() + "/many.html";
+
+    test::ExtensionBrowser browser(test::BrowserKind::Chromium, home.path());
+    const QMap<QString, QString> programEnv = {{"TESSALY_SITE_ROOT", "http://127.0.0.1:9"},
+                                               {"TESSALY_ALBUM_DB", home.filePath("albums.db")},
+                                               {"QTWEBENGINE_DISABLE_SANDBOX", "1"},
+                                               {"QT_QPA_PLATFORM", "xcb"}};
+    QMap<QString, QString> browserEnv = programEnv;
+    browserEnv.insert("TESSALY_LINK_REPORT", report);
+    browserEnv.insert("TESSALY_TEST_RELAY", relayPath);
+    if (!browser.start({many}, browserEnv)) {
+        std::fprintf(stderr, "Chromium did not start\n");
+        return 1;
+    }
+    test::pumpUntil([&] { return server.requestsTo("/img/").size() >= 1000; }, 60000);
+    test::pumpFor(2000);
+
+    // From the shortcut to the window, against a start from a shell.
+    auto waitReport = [](const QString& path) { return test::pumpUntil([&] { return QFile::exists(path); }, 30000); };
+    auto byShortcut = [&] {
+        for (const char* suffix : {"", ".pid", ".status", ".pages"}) QFile::remove(report + suffix);
+        const double ms = timed([&] {
+            browser.pressShortcut();
+            waitReport(report);
+        });
+        test::pumpUntil([&] { return QFile::exists(report + ".pid"); }, 10000);
+        QFile pid(report + ".pid");
+        if (pid.open(QIODevice::ReadOnly)) stop(pid.readAll().trimmed().toLongLong());
+        test::pumpFor(300);
+        return ms;
+    };
+    const QString shellReport = home.filePath("shell-report.txt");
+    auto fromShell = [&] {
+        QFile::remove(shellReport);
+        QProcess p;
+        QProcessEnvironment e = env;
+        for (auto it = programEnv.begin(); it != programEnv.end(); ++it) e.insert(it.key(), it.value());
+        e.insert("TESSALY_LINK_REPORT", shellReport);
+        p.setProcessEnvironment(e);
+        const double ms = timed([&] {
+            p.start(TESSALY_PROGRAM, {"--devtools=127.0.0.1:" + QString::number(browser.devToolsPort()), many + " IV"});
+            waitReport(shellReport);
+        });
+        p.kill();
+        p.waitForFinished(5000);
+        test::pumpFor(300);
+        return ms;
+    };
+    compare("shortcut to Tessaly's window", byShortcut, "tessaly \"ADDRESS IV\" from a shell", fromShell, 7, 1.3);
+
+    // Reading the images through the extension, with the host in this process.
+    test::RelaySocket relay(relayPath);
+    {
+        QFile m(manifest);
+        m.open(QIODevice::WriteOnly);
+        m.write(extension::hostManifest(extension::NativeLaunch::Family::Chromium, QCoreApplication::applicationFilePath()));
+    }
+    int fd = -1;
+    for (int attempt = 0; attempt < 4 && fd < 0; ++attempt) {
+        browser.pressShortcut();
+        fd = relay.accept(15000);
+    }
+    if (fd < 0) {
+        std::fprintf(stderr, "the extension did not connect\n");
+        return 1;
+    }
+    extension::ExtensionTransport transport(fd, fd);
+    const extension::StartRequest start = transport.readStart(10000);
+    NoPrompts prompts;
+    NoShell shell;
+    extension::ExtensionBrowserHost host(transport, extension::browserLabel(start, false), prompts, shell);
+    std::string key = NormalizeAddress(many.toStdString());
+    std::shared_ptr<BrowserWindow> window;
+    LookUpBrowserWindow(host, key, window);
+    if (!window) {
+        std::fprintf(stderr, "the image page is not among the tabs\n");
+        return 1;
+    }
+    auto raw = devtools::DevToolsLink::connect(
+        devtools::parseDevToolsEndpoint(QString::number(browser.devToolsPort()), "bench"), 5000);
+    QString targetId;
+    for (const devtools::TargetInfo& t : raw->targets(5000))
+        if (t.url == many && t.type == "page") targetId = t.id;
+    const QString session = raw->session(targetId, 5000);
+    const QString script = QString::fromStdString(ElementReadScript(CollectionKind::Images));
+
+    long long checksum = 0;
+    int sized = 0;
+    auto readImages = [&] {
+        return timed([&] {
+            auto images = window->Document()->images();
+            const int n = images->length();
+            sized = 0;
+            for (int i = 0; i < n; ++i) {
+                auto e = images->item(i);
+                sized += e->fileSize().empty() ? 0 : 1;
+                checksum += static_cast<long long>(e->src().size() + e->fileSize().size()) + e->height() + e->width();
+            }
+        });
+    };
+    auto oneEvaluate = [&] {
+        return timed([&] {
+            const QJsonObject r = raw->call({"Runtime.evaluate", devtools::evaluateParams(script), session}, 10000);
+            checksum += devtools::evaluationValue(r).toString().size();
+        });
+    };
+    readImages();
+    std::printf("1,000-image tab: %d images with a file size\n", sized);
+    compare("images of a 1,000-image tab", readImages, "one Runtime.evaluate (same data)", oneEvaluate, 25, 1.5);
+    std::printf("(checksum %lld)\n", checksum);
+    return 0;
+}

@@ -1,0 +1,346 @@
+// Tessaly's browser extension. The toolbar button, the keyboard shortcut and the two context-menu
+// entries start Tessaly for the current tab through native messaging; Tessaly then asks, over
+// that port and only there, for the browser's tabs, the elements of a page, a new window or a
+// saved copy of a page. Nothing else is answered: no web page and no other extension can reach
+// this code, and nothing listens on a socket.
+'use strict';
+
+const api = globalThis.browser || globalThis.chrome;
+const HOST_NAME = 'org.tessaly.tessaly';
+const isFirefox = typeof globalThis.browser !== 'undefined' && !!globalThis.browser.runtime.getBrowserInfo;
+const action = api.action || api.browserAction;
+const menus = api.menus || api.contextMenus;
+// Browsers refuse native messages over 64 MiB; a saved page is sent in one reply.
+const MAX_REPLY_CHARS = 60 * 1024 * 1024;
+
+const MENU_PAGE = 'tessaly-page';
+const MENU_IMAGE = 'tessaly-image-gallery';
+
+async function createMenus() {
+  await menus.removeAll();
+  // Firefox shows "&" as an access key (the entries read the same); the Chromium family would show it.
+  menus.create({ id: MENU_PAGE, title: isFirefox ? '&Tessaly for this page' : 'Tessaly for this page', contexts: ['page'] });
+  menus.create({
+    id: MENU_IMAGE,
+    title: isFirefox ? 'Image gallery of this &page' : 'Image gallery of this page',
+    contexts: ['image']
+  });
+}
+
+async function browserName() {
+  if (isFirefox) {
+    const info = await browser.runtime.getBrowserInfo();
+    return { name: info.name, version: info.version };
+  }
+  // The user agent string gives only the major version; the full one is asked for.
+  let brands = (navigator.userAgentData && navigator.userAgentData.brands) || [];
+  try {
+    brands = (await navigator.userAgentData.getHighEntropyValues(['fullVersionList'])).fullVersionList || brands;
+  } catch (e) {
+    // the short list then
+  }
+  const known = ['Google Chrome', 'Microsoft Edge', 'Brave', 'Opera', 'Vivaldi', 'Chromium'];
+  const brand = known.map((name) => brands.find((b) => b.brand === name)).find((b) => b);
+  const version = brand ? brand.version : ((/Chrome\/([\d.]+)/.exec(navigator.userAgent) || [])[1] || '');
+  return { name: brand ? brand.brand : 'Chromium', version };
+}
+
+// Shows on the button why Tessaly could not be started (the host is not installed, most often).
+function showStartProblem(message) {
+  action.setBadgeText({ text: '!' });
+  action.setTitle({
+    title: 'Tessaly could not be started: ' + message +
+      '\nRun "tessaly --install-browser-link" once, then try again.'
+  });
+}
+
+function clearStartProblem() {
+  action.setBadgeText({ text: '' });
+  action.setTitle({ title: 'Tessaly: tools and image gallery for this page' });
+}
+
+async function startTessaly(tab, what) {
+  if (!tab || tab.id === undefined) return;
+  let port;
+  try {
+    port = api.runtime.connectNative(HOST_NAME);
+  } catch (e) {
+    showStartProblem(String(e && e.message || e));
+    return;
+  }
+  let answered = false;
+  port.onMessage.addListener((message) => {
+    answered = true;
+    clearStartProblem();
+    answer(port, message);
+  });
+  port.onDisconnect.addListener((p) => {
+    const error = (p && p.error) || api.runtime.lastError;
+    if (error && !answered) showStartProblem(error.message || String(error));
+  });
+  const browserInfo = await browserName();
+  port.postMessage({
+    type: 'start',
+    commandLine: (tab.url || '') + ' IV',
+    action: what,
+    tabId: tab.id,
+    browser: browserInfo.name,
+    version: browserInfo.version
+  });
+}
+
+// --- Requests from Tessaly -------------------------------------------------------------------
+
+function tabInfo(tab) {
+  return { id: tab.id, windowId: tab.windowId, url: tab.url || '', title: tab.title || '' };
+}
+
+// Every tab of every window, windows in the browser's order, tabs in their order in the window.
+async function allTabs() {
+  const windows = await api.windows.getAll({ populate: true });
+  const out = [];
+  for (const w of windows) {
+    const tabs = (w.tabs || []).slice().sort((a, b) => a.index - b.index);
+    for (const t of tabs) out.push(tabInfo(t));
+  }
+  return out;
+}
+
+async function oneTab(tabId) {
+  try {
+    return tabInfo(await api.tabs.get(tabId));
+  } catch (e) {
+    throw new Error('closed');
+  }
+}
+
+const NO_SCRIPT = 'Cannot access this page: the browser runs no extension script in it.';
+
+async function runInTab(tabId, func, args) {
+  if (api.scripting) {
+    const results = await api.scripting.executeScript({ target: { tabId }, func, args });
+    // Firefox answers its own pages (about:...) with no result at all.
+    if (!results || !results[0] || results[0].result === undefined) throw new Error(NO_SCRIPT);
+    return results[0].result;
+  }
+  const code = '(' + func.toString() + ').apply(null, ' + JSON.stringify(args) + ')';
+  const results = await api.tabs.executeScript(tabId, { code });
+  if (!results || results[0] === undefined) throw new Error(NO_SCRIPT);
+  return results[0];
+}
+
+// The size in bytes of an image file, fetched with the extension's own rights (a page cannot
+// time a cross-origin image); null when it is not an image that loads.
+async function imageSize(url) {
+  try {
+    const response = await fetch(url, { cache: 'force-cache', credentials: 'include' });
+    if (!response.ok) return null;
+    const type = response.headers.get('content-type') || '';
+    if (!/^image\//i.test(type)) return null;
+    return (await response.arrayBuffer()).byteLength;
+  } catch (e) {
+    return null;
+  }
+}
+
+async function readElements(tabId, kind, tag) {
+  const text = await runInTab(tabId, tessalyReadElements, [kind, tag || '']);
+  const values = JSON.parse(text);
+  const wanted = [];
+  for (const v of values) {
+    if (v[1] === '' && v[0] && !v[0].startsWith('data:') && !wanted.includes(v[0])) wanted.push(v[0]);
+  }
+  if (wanted.length) {
+    // A broken image gets no size: its element says so itself.
+    const broken = new Set(JSON.parse(await runInTab(tabId, brokenImages, [])));
+    const sizes = new Map();
+    const queue = wanted.filter((u) => !broken.has(u));
+    const workers = [];
+    for (let n = 0; n < 8; n++) {
+      workers.push((async () => {
+        while (queue.length) {
+          const url = queue.shift();
+          sizes.set(url, await imageSize(url));
+        }
+      })());
+    }
+    await Promise.all(workers);
+    for (const v of values) {
+      const size = sizes.get(v[0]);
+      if (v[1] === '' && size !== undefined && size !== null) v[1] = String(size);
+    }
+  }
+  return values;
+}
+
+// Addresses of the page's images that failed to load (injected into the tab).
+function brokenImages() {
+  const out = [];
+  for (const img of document.images) {
+    if (img.complete && img.naturalWidth === 0) out.push(img.currentSrc || img.src);
+  }
+  return JSON.stringify(out);
+}
+
+async function newWindow(url) {
+  const w = await api.windows.create({ url, focused: true });
+  const tab = (w.tabs && w.tabs[0]) || (await api.tabs.query({ windowId: w.id }))[0];
+  return { windowId: w.id, tabId: tab ? tab.id : null };
+}
+
+async function navigate(tabId, url) {
+  await oneTab(tabId);
+  await api.tabs.update(tabId, { url });
+  return {};
+}
+
+async function blobText(blob) {
+  return await blob.text();
+}
+
+async function savePage(tabId) {
+  await oneTab(tabId);
+  if (api.pageCapture) {
+    // The capture's file has been seen to go before it was read, now and then: capture again.
+    for (let attempt = 1; ; attempt++) {
+      try {
+        const blob = await api.pageCapture.saveAsMHTML({ tabId });
+        if (!blob) throw new Error('The browser could not capture the page.');
+        return { format: 'mhtml', data: await blobText(blob) };
+      } catch (e) {
+        if (attempt >= 3) throw e;
+      }
+    }
+  }
+  return { format: 'html', data: await singleFilePage(tabId) };
+}
+
+// --- Save Page where the browser has no page capture (Firefox) --------------------------------
+// The page as one HTML file: its current document without scripts, every image and stylesheet
+// written into the file itself (images as data: addresses, stylesheets as style elements), so it
+// opens offline with its images.
+
+function pageSnapshot() {
+  const root = document.documentElement.cloneNode(true);
+  const originals = document.documentElement.querySelectorAll('img');
+  const copies = root.querySelectorAll('img');
+  for (let i = 0; i < copies.length; i++) {
+    const source = originals[i];
+    const copy = copies[i];
+    const src = (source && (source.currentSrc || source.src)) || '';
+    if (src) copy.setAttribute('src', src);
+    copy.removeAttribute('srcset');
+    copy.removeAttribute('loading');
+  }
+  for (const link of root.querySelectorAll('link[rel~="stylesheet"]')) link.setAttribute('href', link.href);
+  for (const s of root.querySelectorAll('script, noscript, base')) s.remove();
+  for (const el of root.querySelectorAll('*')) {
+    for (const a of Array.from(el.attributes)) {
+      if (/^on/i.test(a.name)) el.removeAttribute(a.name);
+    }
+  }
+  return JSON.stringify({ html: root.outerHTML, url: document.URL, charset: document.characterSet });
+}
+
+async function dataAddress(url) {
+  if (!url || url.startsWith('data:')) return url;
+  try {
+    const response = await fetch(url, { cache: 'force-cache', credentials: 'include' });
+    if (!response.ok) return url;
+    const blob = await response.blob();
+    return await new Promise((resolve) => {
+      const reader = new FileReader();
+      reader.onload = () => resolve(reader.result);
+      reader.onerror = () => resolve(url);
+      reader.readAsDataURL(blob);
+    });
+  } catch (e) {
+    return url;
+  }
+}
+
+async function stylesheetText(url) {
+  try {
+    const response = await fetch(url, { cache: 'force-cache', credentials: 'include' });
+    return response.ok ? await response.text() : null;
+  } catch (e) {
+    return null;
+  }
+}
+
+async function singleFilePage(tabId) {
+  const snapshot = JSON.parse(await runInTab(tabId, pageSnapshot, []));
+  const doc = new DOMParser().parseFromString('<!DOCTYPE html>' + snapshot.html, 'text/html');
+  const images = Array.from(doc.querySelectorAll('img[src]'));
+  const addresses = new Map();
+  for (const img of images) addresses.set(img.getAttribute('src'), null);
+  await Promise.all(Array.from(addresses.keys()).map(async (u) => addresses.set(u, await dataAddress(u))));
+  for (const img of images) img.setAttribute('src', addresses.get(img.getAttribute('src')));
+  for (const link of Array.from(doc.querySelectorAll('link[rel~="stylesheet"]'))) {
+    const css = await stylesheetText(link.getAttribute('href'));
+    if (css === null) continue;
+    const style = doc.createElement('style');
+    style.textContent = css;
+    link.replaceWith(style);
+  }
+  for (const m of Array.from(doc.querySelectorAll('meta[charset], meta[http-equiv="Content-Type" i]'))) m.remove();
+  const charset = doc.createElement('meta');
+  charset.setAttribute('charset', 'utf-8');
+  doc.head.prepend(charset);
+  doc.head.prepend(doc.createComment(' saved by Tessaly from ' + snapshot.url.replace(/--/g, '-\u2010') + ' '));
+  return '<!DOCTYPE html>\n' + doc.documentElement.outerHTML;
+}
+
+// --- The port -----------------------------------------------------------------------------------
+
+async function perform(message) {
+  switch (message.op) {
+    case 'windows': return allTabs();
+    case 'tab': return oneTab(message.tabId);
+    case 'read': return readElements(message.tabId, message.kind, message.tag);
+    case 'newWindow': return newWindow(message.url);
+    case 'navigate': return navigate(message.tabId, message.url);
+    case 'savePage': return savePage(message.tabId);
+    default: throw new Error('unknown request ' + String(message.op));
+  }
+}
+
+async function answer(port, message) {
+  if (!message || typeof message.id !== 'number') return;
+  let reply;
+  try {
+    reply = { id: message.id, ok: true, result: await perform(message) };
+    if (typeof reply.result === 'object' && reply.result && typeof reply.result.data === 'string' &&
+        reply.result.data.length > MAX_REPLY_CHARS) {
+      reply = { id: message.id, ok: false, error: 'The page is too large to save in one file.' };
+    }
+  } catch (e) {
+    const error = String((e && e.message) || e);
+    // The browser keeps extensions out of its own pages and its add-on store.
+    const refused = /cannot access|cannot be scripted|missing host permission|privileged|not allowed to/i.test(error);
+    reply = { id: message.id, ok: false, error, refused };
+  }
+  try {
+    port.postMessage(reply);
+  } catch (e) {
+    // Tessaly has gone; nothing waits for the answer.
+  }
+}
+
+// --- Ways to start Tessaly ---------------------------------------------------------------------
+
+action.onClicked.addListener((tab) => startTessaly(tab, 'window'));
+
+api.commands.onCommand.addListener(async (command, tab) => {
+  if (command !== 'start-tessaly') return;
+  if (!tab) [tab] = await api.tabs.query({ active: true, lastFocusedWindow: true });
+  startTessaly(tab, 'window');
+});
+
+menus.onClicked.addListener((info, tab) => {
+  if (info.menuItemId === MENU_PAGE) startTessaly(tab, 'window');
+  else if (info.menuItemId === MENU_IMAGE) startTessaly(tab, 'gallery');
+});
+
+api.runtime.onInstalled.addListener(createMenus);
+if (isFirefox) createMenus();

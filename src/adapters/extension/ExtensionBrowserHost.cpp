@@ -1,0 +1,249 @@
+#include "extension/ExtensionBrowserHost.h"
+
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include "extension/ExtensionTransport.h"
+#include "shared/Failure.h"
+
+namespace tessaly::extension {
+namespace {
+
+constexpr const char* kNotWritable =
+    "Tessaly writes pages only into its own windows; the tabs of your browser cannot be written to.";
+constexpr const char* kCommandNotAvailable = "This command is not available for the tabs of your browser.";
+constexpr const char* kSaveDialogTitle = "Save Web Page";
+constexpr const char* kMhtmlFilter = "Web archive, single file (*.mhtml)";
+constexpr const char* kHtmlFilter = "Web page, single file (*.html)";
+// Tabs are web browser windows to the lookup through this owner name (see DevToolsBrowserHost).
+constexpr const char* kWebBrowserOwner = "iexplore.exe";
+
+std::string tabName(const TabInfo& t) { return t.title.isEmpty() ? t.url.toStdString() : t.title.toStdString(); }
+
+// The extension's own words for a tab that is gone; anything else it says is about the page.
+bool saysClosed(const Failure& f) {
+    return f.number() == kRefused && (f.description() == "closed" || f.description().find("No tab with id") != std::string::npos ||
+                                      f.description().find("Invalid tab ID") != std::string::npos);
+}
+
+// A file name for a saved page from its title: characters that files cannot carry become "_".
+QString saveName(const QString& title, const QString& extension) {
+    QString name = title.trimmed();
+    for (QChar& c : name)
+        if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 0x20) c = '_';
+    if (name.isEmpty()) name = "page";
+    return name.left(120) + extension;
+}
+
+class Link {
+public:
+    Link(ExtensionTransport& transport, ExtensionOptions options) : m_transport(transport), m_options(options) {}
+
+    QJsonValue call(const QString& op, const QJsonObject& params, int timeoutMs = 0) {
+        return m_transport.call(op, params, timeoutMs > 0 ? timeoutMs : m_options.callTimeoutMs);
+    }
+
+    // The tab now; Failure when it has closed or the browser has gone.
+    TabInfo tab(qint64 tabId) {
+        try {
+            return parseTab(call("tab", {{"tabId", tabId}}));
+        } catch (const Failure& f) {
+            if (saysClosed(f)) throw Failure("The browser tab was closed.");
+            throw;
+        }
+    }
+
+    // A request about one tab's page, its failures worded for a person; `doing` says what it
+    // was for ("read", "save").
+    QJsonValue callTab(const TabInfo& before, const QString& op, const std::string& doing, QJsonObject params,
+                       int timeoutMs = 0) {
+        params.insert("tabId", before.id);
+        try {
+            return call(op, params, timeoutMs);
+        } catch (const Failure& f) {
+            if (f.number() == kConnectionLost || f.number() == kBadMessage) throw;
+            if (saysClosed(f)) throw Failure("The browser tab \"" + tabName(before) + "\" was closed.");
+            if (f.number() == kTimedOut) {
+                try {
+                    tab(before.id);
+                } catch (const Failure& gone) {
+                    if (gone.description() == "The browser tab was closed.")
+                        throw Failure("The browser tab \"" + tabName(before) + "\" was closed.");
+                }
+                throw Failure("The browser tab \"" + tabName(before) + "\" did not answer within " +
+                              std::to_string((timeoutMs > 0 ? timeoutMs : m_options.callTimeoutMs) / 1000) +
+                              " seconds. It may be showing a message box (such as an alert); close it and try again.");
+            }
+            if (f.number() == kPageRefused)
+                throw Failure("The browser does not let Tessaly " + doing + " the page \"" + tabName(before) + "\" (" +
+                              f.description() + "). Pages of the browser itself and of its add-on store cannot be read.");
+            throw Failure("The browser could not " + doing + " the page \"" + tabName(before) + "\": " + f.description());
+        }
+    }
+
+    ExtensionTransport& transport() { return m_transport; }
+    const ExtensionOptions& options() const { return m_options; }
+
+private:
+    ExtensionTransport& m_transport;
+    ExtensionOptions m_options;
+};
+
+class ExtensionDocument : public HtmlDocument {
+public:
+    ExtensionDocument(std::shared_ptr<Link> link, TabInfo tab) : m_link(std::move(link)), m_tab(std::move(tab)) {}
+
+    std::shared_ptr<ElementCollection> images() override { return collection("images", {}); }
+    std::shared_ptr<ElementCollection> all() override { return collection("all", {}); }
+    std::shared_ptr<ElementCollection> getElementsByTagName(const std::string& tag) override {
+        return collection("tag", QString::fromStdString(tag));
+    }
+    void clear() override { throw Failure(kNotWritable); }
+    void write(const std::string&) override { throw Failure(kNotWritable); }
+    void close() override { throw Failure(kNotWritable); }
+
+private:
+    // One request reads the whole collection.
+    std::shared_ptr<ElementCollection> collection(const QString& kind, const QString& tag) {
+        auto link = m_link;
+        auto tab = m_tab;
+        return std::make_shared<SnapshotCollection>([link, tab, kind, tag] {
+            return parseElementList(link->callTab(tab, "read", "read", {{"kind", kind}, {"tag", tag}}));
+        });
+    }
+
+    std::shared_ptr<Link> m_link;
+    TabInfo m_tab;
+};
+
+class ExtensionWindow : public BrowserWindow {
+public:
+    ExtensionWindow(std::shared_ptr<Link> link, TabInfo tab, QString product, Prompts& prompts)
+        : m_link(std::move(link)), m_tab(std::move(tab)), m_product(std::move(product)), m_prompts(prompts) {}
+
+    std::string FullName() override {
+        const TabInfo t = current();
+        return (m_product + "/" + (isWebPageTab(t) ? QString(kWebBrowserOwner) : QStringLiteral("extension"))).toStdString();
+    }
+    std::string LocationURL() override { return current().url.toStdString(); }
+    std::string LocationName() override { return current().title.toStdString(); }
+    std::shared_ptr<HtmlDocument> Document() override {
+        const TabInfo t = current();
+        if (!isWebPageTab(t)) throw Failure("This window of the browser shows no web page.");
+        return std::make_shared<ExtensionDocument>(m_link, t);
+    }
+
+    void ExecWB(int command, int option) override {
+        if (command != OLECMDID_SAVEAS || option != OLECMDEXECOPT_PROMPTUSER) throw Failure(kCommandNotAvailable);
+        const TabInfo t = current();
+        const bool firefox = m_product.startsWith("Firefox");
+        const auto path = m_prompts.saveFileName(kSaveDialogTitle,
+                                                 saveName(t.title, firefox ? ".html" : ".mhtml").toStdString(),
+                                                 firefox ? kHtmlFilter : kMhtmlFilter);
+        if (!path || path->empty()) return;
+        const QJsonObject saved = m_link->callTab(t, "savePage", "save", {}, m_link->options().saveTimeoutMs).toObject();
+        if (!saved.value("data").isString()) throw Failure("The browser gave no copy of the page to save.");
+        QSaveFile file(QString::fromStdString(*path));
+        if (!file.open(QIODevice::WriteOnly) || file.write(saved.value("data").toString().toUtf8()) < 0 || !file.commit())
+            throw Failure("The page could not be saved to " + *path + ": " + file.errorString().toStdString());
+    }
+
+private:
+    TabInfo current() {
+        m_tab = m_link->tab(m_tab.id);
+        return m_tab;
+    }
+
+    std::shared_ptr<Link> m_link;
+    TabInfo m_tab;
+    QString m_product;
+    Prompts& m_prompts;
+};
+
+// The tabs as they were when the collection was made. Item answers nullptr for a tab that has
+// closed since, and fails when the browser has gone.
+class ExtensionShellWindows : public ShellWindows {
+public:
+    ExtensionShellWindows(std::shared_ptr<Link> link, std::vector<TabInfo> tabs, QString product, Prompts& prompts)
+        : m_link(std::move(link)), m_tabs(std::move(tabs)), m_product(std::move(product)), m_prompts(prompts) {}
+
+    std::int32_t Count() override { return static_cast<std::int32_t>(m_tabs.size()); }
+    std::shared_ptr<BrowserWindow> Item(std::int32_t i) override {
+        if (i < 0 || i >= Count()) throw Failure("There is no browser window at position " + std::to_string(i) + ".");
+        try {
+            return std::make_shared<ExtensionWindow>(m_link, m_link->tab(m_tabs[i].id), m_product, m_prompts);
+        } catch (const Failure& f) {
+            if (f.description() == "The browser tab was closed.") return nullptr;
+            throw;
+        }
+    }
+
+private:
+    std::shared_ptr<Link> m_link;
+    std::vector<TabInfo> m_tabs;
+    QString m_product;
+    Prompts& m_prompts;
+};
+
+// A new window of the linked browser; the desktop's default browser once the browser has gone.
+class ExtensionBrowserApplication : public BrowserApplication {
+public:
+    ExtensionBrowserApplication(std::shared_ptr<Link> link, ShellOpener& shell) : m_link(std::move(link)), m_shell(shell) {}
+
+    void setVisible(bool) override {}
+
+    void Navigate(const std::string& address) override {
+        const QString url = QString::fromStdString(address);
+        if (m_link->transport().isOpen()) {
+            try {
+                if (m_tabId >= 0) {
+                    m_link->call("navigate", {{"tabId", m_tabId}, {"url", url}});
+                    return;
+                }
+                const QJsonObject r = m_link->call("newWindow", {{"url", url}}).toObject();
+                m_tabId = r.value("tabId").isDouble() ? static_cast<qint64>(r.value("tabId").toDouble()) : -1;
+                return;
+            } catch (const Failure&) {
+                // The browser cannot open it (it quit meanwhile, the window was closed): the
+                // desktop's default browser opens the address instead.
+            }
+        }
+        m_tabId = -1;
+        if (!m_shell.open(address)) throw Failure("No browser could be opened for " + address + ".");
+    }
+
+private:
+    std::shared_ptr<Link> m_link;
+    ShellOpener& m_shell;
+    qint64 m_tabId = -1;
+};
+
+}  // namespace
+
+ExtensionBrowserHost::ExtensionBrowserHost(ExtensionTransport& transport, QString browser, Prompts& prompts,
+                                           ShellOpener& shell, ExtensionOptions options)
+    : m_transport(transport), m_browser(std::move(browser)), m_prompts(prompts), m_shell(shell), m_options(options) {}
+
+ExtensionBrowserHost::~ExtensionBrowserHost() = default;
+
+std::shared_ptr<ShellWindows> ExtensionBrowserHost::createShellWindows() {
+    auto link = std::make_shared<Link>(m_transport, m_options);
+    m_transport.handlePending();
+    // A browser that has quit has no windows open: the lookup finds none and the status line says why.
+    if (!m_transport.isOpen()) return std::make_shared<ExtensionShellWindows>(link, std::vector<TabInfo>{}, m_browser, m_prompts);
+    std::vector<TabInfo> tabs = parseTabList(link->call("windows", {}));
+    return std::make_shared<ExtensionShellWindows>(link, std::move(tabs), m_browser, m_prompts);
+}
+
+std::shared_ptr<BrowserApplication> ExtensionBrowserHost::createBrowserApplication() {
+    return std::make_shared<ExtensionBrowserApplication>(std::make_shared<Link>(m_transport, m_options), m_shell);
+}
+
+std::string ExtensionBrowserHost::describeLink() {
+    m_transport.handlePending();
+    if (m_transport.isOpen()) return "Linked to " + m_browser.toStdString() + " through the Tessaly extension.";
+    return "Not linked to a browser: " + m_browser.toStdString() + " has closed its link (" +
+           m_transport.closeReason().toStdString() + "). Start Tessaly again from the browser's Tessaly button.";
+}
+
+}  // namespace tessaly::extension

@@ -1,0 +1,174 @@
+#include "extension/ExtensionTransport.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "logging/Logging.h"
+#include "shared/Failure.h"
+
+namespace tessaly::extension {
+namespace {
+
+// Runs a nested event loop until `done` holds or `timeoutMs` pass; `wake` re-checks `done`.
+// User input waits meanwhile, so no window handler runs inside.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs, std::function<void()>& wake) {
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    std::function<void()> outer = wake;
+    wake = [&loop, &done, outer] {
+        if (done()) loop.quit();
+        if (outer) outer();
+    };
+    timer.start(timeoutMs);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    wake = outer;
+    return done();
+}
+
+}  // namespace
+
+ExtensionTransport::ExtensionTransport(int readFd, int writeFd) : m_readFd(readFd), m_writeFd(writeFd) {
+    const int flags = ::fcntl(m_readFd, F_GETFL);
+    if (flags >= 0) ::fcntl(m_readFd, F_SETFL, flags | O_NONBLOCK);
+    m_notifier = std::make_unique<QSocketNotifier>(m_readFd, QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { readAvailable(); });
+}
+
+ExtensionTransport::~ExtensionTransport() { m_notifier->setEnabled(false); }
+
+void ExtensionTransport::readAvailable() {
+    if (!isOpen()) return;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(m_readFd, buffer, sizeof buffer);
+        if (n > 0) {
+            m_reader.feed(QByteArray(buffer, static_cast<qsizetype>(n)));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        // End of input (or an error reading it): the browser is gone. Frames already whole are
+        // still handled first.
+        try {
+            while (auto payload = m_reader.next()) handleFrame(*payload);
+        } catch (const Failure&) {
+        }
+        close(m_reader.hasPartialFrame() ? QStringLiteral("the browser closed the link in the middle of a message")
+                                         : QStringLiteral("the browser closed the link"));
+        return;
+    }
+    try {
+        while (isOpen()) {
+            auto payload = m_reader.next();
+            if (!payload) break;
+            handleFrame(*payload);
+        }
+    } catch (const Failure& failure) {
+        // A length over the limit: where the next message starts is unknown, so the link ends.
+        close(QString::fromStdString(failure.description()));
+    }
+    if (m_wake) m_wake();
+}
+
+void ExtensionTransport::handleFrame(const QByteArray& payload) {
+    if (!m_started) {
+        m_started = true;
+        m_startPayload = payload;
+        return;
+    }
+    Reply reply;
+    try {
+        reply = parseReply(payload);
+    } catch (const Failure& failure) {
+        // The message cannot be matched with its request: every request waiting now fails with
+        // the reason rather than waiting out its time.
+        for (auto& [id, pending] : m_pending) {
+            pending->done = true;
+            pending->reply.ok = false;
+            pending->reply.error = QString::fromStdString(failure.description());
+            pending->failureNumber = kBadMessage;
+        }
+        m_pending.clear();
+        return;
+    }
+    const auto it = m_pending.find(reply.id);
+    if (it == m_pending.end()) {
+        // The reply to a request that timed out, or a number Tessaly never used: nobody waits.
+        qCInfo(lcExtension) << "the browser extension answered request" << reply.id << ", which nobody waits for";
+        return;
+    }
+    it->second->reply = std::move(reply);
+    it->second->failureNumber = it->second->reply.ok ? 0 : (it->second->reply.refused ? kPageRefused : kRefused);
+    it->second->done = true;
+    m_pending.erase(it);
+}
+
+void ExtensionTransport::close(const QString& reason) {
+    if (!isOpen()) return;
+    m_closeReason = reason;
+    m_notifier->setEnabled(false);
+    if (m_wake) m_wake();
+    if (onClosed) onClosed();
+}
+
+void ExtensionTransport::handlePending() { readAvailable(); }
+
+StartRequest ExtensionTransport::readStart(int timeoutMs) {
+    handlePending();
+    waitUntil([this] { return m_startPayload.has_value() || !isOpen(); }, timeoutMs, m_wake);
+    if (!m_startPayload) {
+        if (!isOpen())
+            throw Failure("The browser closed the link before it said which page to open (" +
+                              m_closeReason.toStdString() + ").",
+                          kConnectionLost);
+        throw Failure("The browser did not say within " + std::to_string(timeoutMs / 1000) +
+                          " seconds which page to open Tessaly for.",
+                      kTimedOut);
+    }
+    return parseStartRequest(*m_startPayload);
+}
+
+bool ExtensionTransport::send(const QJsonObject& message) {
+    const QByteArray frame = encodeFrame(message);
+    qsizetype written = 0;
+    while (written < frame.size()) {
+        const ssize_t n = ::write(m_writeFd, frame.constData() + written, static_cast<size_t>(frame.size() - written));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        written += n;
+    }
+    return true;
+}
+
+QJsonValue ExtensionTransport::call(const QString& op, const QJsonObject& params, int timeoutMs) {
+    handlePending();
+    if (!isOpen()) throw Failure("The browser is no longer linked (" + m_closeReason.toStdString() + ").", kConnectionLost);
+    const int id = ++m_nextId;
+    const QJsonObject request = buildRequest(id, op, params);
+    if (encodeFrame(request).size() > static_cast<qsizetype>(kMaxOutgoingMessage) + 4)
+        throw Failure("The request is too large for the browser.", kRefused);
+    Pending pending;
+    m_pending[id] = &pending;
+    if (!send(request)) {
+        m_pending.erase(id);
+        close(QStringLiteral("the browser stopped reading"));
+        throw Failure("The browser is no longer linked (" + m_closeReason.toStdString() + ").", kConnectionLost);
+    }
+    waitUntil([&] { return pending.done || !isOpen(); }, timeoutMs, m_wake);
+    m_pending.erase(id);
+    if (!pending.done) {
+        if (!isOpen())
+            throw Failure("The browser is no longer linked (" + m_closeReason.toStdString() + ").", kConnectionLost);
+        throw Failure("The browser did not answer within " + std::to_string(timeoutMs / 1000) + " seconds.", kTimedOut);
+    }
+    if (!pending.reply.ok) throw Failure(pending.reply.error.toStdString(), pending.failureNumber);
+    return pending.reply.result;
+}
+
+}  // namespace tessaly::extension

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "extension/ExtensionProtocol.h"
+
+// Native messaging with the browser extension over a pair of file descriptors (the program's
+// standard input and output when the browser starts it): frames in and out, numbered requests,
+// replies routed back to their request by number. Every wait is a nested event loop with a
+// timer; nothing waits without a bound. When the input ends (the browser quit, or the extension
+// closed the port), every waiting request fails and onClosed is called once.
+
+namespace tessaly::extension {
+
+// Failure numbers, so the service can word a message for the case.
+constexpr long kTimedOut = 1;
+constexpr long kConnectionLost = 2;
+constexpr long kRefused = 3;     // the extension answered with an error
+constexpr long kBadMessage = 4;  // the extension sent something Tessaly cannot read
+constexpr long kPageRefused = 5; // the browser keeps the extension out of the page
+
+class ExtensionTransport : public QObject {
+public:
+    // Reads frames from `readFd` and writes to `writeFd`; both stay owned by the caller.
+    ExtensionTransport(int readFd, int writeFd);
+    ~ExtensionTransport() override;
+
+    // Waits at most `timeoutMs` for the first message, the start request. Throws Failure when it
+    // does not come, or is not a start request.
+    StartRequest readStart(int timeoutMs);
+
+    bool isOpen() const { return m_closeReason.isEmpty(); }
+    // Why the link closed, for messages; empty while it is open.
+    QString closeReason() const { return m_closeReason; }
+
+    // Sends one request and waits at most `timeoutMs` for its reply; returns the reply's result.
+    // Throws Failure with kRefused (the extension's own message), kPageRefused, kTimedOut,
+    // kConnectionLost or kBadMessage.
+    QJsonValue call(const QString& op, const QJsonObject& params, int timeoutMs);
+
+    // Handles what has already arrived, without waiting.
+    void handlePending();
+
+    // Called once when the link closes.
+    std::function<void()> onClosed;
+
+private:
+    struct Pending {
+        bool done = false;
+        Reply reply;
+        long failureNumber = 0;
+    };
+    void readAvailable();
+    void handleFrame(const QByteArray& payload);
+    void close(const QString& reason);
+    bool send(const QJsonObject& message);
+
+    int m_readFd;
+    int m_writeFd;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    FrameReader m_reader;
+    bool m_started = false;
+    std::optional<QByteArray> m_startPayload;
+    int m_nextId = 0;
+    std::map<int, Pending*> m_pending;
+    QString m_closeReason;
+    std::function<void()> m_wake;
+};
+
+}  // namespace tessaly::extension

@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <csignal>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "ExtensionBrowser.h"
+#include "NativeRelay.h"
+#include "HeadlessChromium.h"
+#include "LoopbackHttpServer.h"
+#include "PreviewWindow.h"
+#include "devtools/DevToolsBrowserHost.h"
+#include "devtools/DevToolsLink.h"
+#include "extension/BrowserLink.h"
+#include "extension/ExtensionBrowserHost.h"
+#include "extension/ExtensionTransport.h"
+#include "shared/Failure.h"
+#include "startup/NormalizeAddress.h"
+#include "support/GuiHelpers.h"
+#include "support/TestDoubles.h"
+
+// The Tessaly extension in real browsers (Chromium and Firefox ESR, shown on Xvfb), started as a
+// person starts it: the host manifests written by `tessaly --install-browser-link`, the keyboard
+// shortcut pressed in the browser window, the image entry picked from the page's context menu.
+// Then the extension's host inside this process (the manifest pointed at this test program, which
+// relays the frames): its Web Page list, galleries equal to the DevTools host's, Save Page, a tool
+// button's new window, pages that refuse scripts, and the browser quitting. One browser start
+// serves all the cases of a browser.
+
+namespace tessaly::test {
+namespace {
+
+constexpr const char* kRedPngSize = "277";  // bytes of tests/data/pages/red.png
+
+QByteArray pageFor(const QByteArray& path, const QString& otherOrigin) {
+    const QByteArray other = otherOrigin.toUtf8();
+    if (path == "/picture.html")
+        return "<title>picture</title><body style=\"margin:0\"><img src=\"red.png?big\" width=\"900\" height=\"600\">";
+    if (path == "/gallery0.html") return "<title>zero</title><p>no images</p>";
+    if (path == "/gallery1.html") return "<title>one</title><img src=\"red.png\" width=\"40\" height=\"30\">";
+    if (path == "/gallery5.html")
+        return "<title>five</title>"
+               "<img src=\"red.png?a\" width=\"10\" height=\"11\"><img src=\"red.png?b\" width=\"12\" height=\"13\">"
+               "<img src=\"" + other + "/red.png\" width=\"14\" height=\"15\">"
+               "<img src=\"missing.png\" width=\"16\" height=\"17\"><img src=\"red.png?c\" width=\"40\" height=\"30\">";
+    return {};
+}
+
+// Reads a report file the program writes (see TESSALY_LINK_REPORT); empty while it is not there.
+QString readReport(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+bool processAlive(qint64 pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
+
+void stopProcess(qint64 pid) {
+    if (pid <= 0) return;
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    pumpUntil([pid] { return !processAlive(pid); }, 5000);
+}
+
+// The window of the browser showing the page with key `pageKey`, or nullptr.
+std::shared_ptr<BrowserWindow> windowShowing(BrowserHost& host, std::string pageKey) {
+    std::shared_ptr<BrowserWindow> found;
+    LookUpBrowserWindow(host, pageKey, found);
+    return found;
+}
+
+// A gallery built by the preview window's logic over `host`: whether it was built, its text and
+// the messages shown.
+std::string galleryOf(BrowserHost& host, const std::string& pageKey) {
+    SharedState state;
+    state.AppPath = TESSALY_RESOURCE_DIR;
+    ScriptedPrompts prompts;
+    RecordingApp app;
+    InstantPump pump;
+    RecordingShell shell;
+    PreviewWindow window(PreviewServices{state, host, prompts, app, pump, shell});
+    std::string out;
+    window.logic().runHandler([&] {
+        window.logic().FindBrowserWindow(pageKey);
+        out += window.logic().CreateImagePreview() ? "built\n" : "not built\n";
+    });
+    for (const std::string& m : prompts.messages()) out += "message: " + m + "\n";
+    return out + state.PageHtml;
+}
+
+// The preview window over `host`, shown: its status line's text, and a screenshot of it.
+QString shownStatus(BrowserHost& host, const QString& screenshot) {
+    SharedState state;
+    state.AppPath = TESSALY_RESOURCE_DIR;
+    ScriptedPrompts prompts;
+    RecordingApp app;
+    InstantPump pump;
+    RecordingShell shell;
+    PreviewWindow window(PreviewServices{state, host, prompts, app, pump, shell});
+    window.showAndLoad();
+    pumpFor(800);
+    window.grab().save(screenshotPath(screenshot));
+    auto* status = window.findChild<QLabel*>("linkStatus");
+    return status ? status->text() : QString();
+}
+
+class ExtensionEndToEnd : public ::testing::Test {
+protected:
+    void runScenario(BrowserKind kind);
+    // Tessaly leaves the browser's process group to outlive it: the test stops every window it
+    // caused, also when a check fails half way.
+    void TearDown() override {
+        for (qint64 pid : started) stopProcess(pid);
+    }
+    qint64 remember(qint64 pid) {
+        started.push_back(pid);
+        return pid;
+    }
+    std::vector<qint64> started;
+
+    QTemporaryDir home;
+    LoopbackHttpServer server{TESSALY_TEST_DATA "/pages"};
+    LoopbackHttpServer other{TESSALY_TEST_DATA "/pages"};
+
+    QString url(const char* path) const { return server.origin() + path; }
+    std::string key(const char* path) const { return NormalizeAddress(url(path).toStdString()); }
+};
+
+void ExtensionEndToEnd::runScenario(BrowserKind kind) {
+    const bool chromium = kind == BrowserKind::Chromium;
+    const QString otherOrigin = other.origin();
+    server.setHandler([otherOrigin](const LoopbackHttpServer::Request& r, LoopbackHttpServer::Reply& reply) {
+        reply.body = pageFor(r.path, otherOrigin);
+        return !reply.body.isEmpty();
+    });
+
+    // The link is installed as the README says: the program's own install command, for the
+    // browsers this person has set up.
+    QDir(home.path()).mkpath(chromium ? ".config/chromium" : ".mozilla");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.remove("XDG_CONFIG_HOME");
+    const QString installed = runToEnd(TESSALY_PROGRAM, {"--install-browser-link"}, env);
+    const QString manifest = chromium ? home.filePath(".config/chromium/NativeMessagingHosts/org.tessaly.tessaly.json")
+                                      : home.filePath(".mozilla/native-messaging-hosts/org.tessaly.tessaly.json");
+    ASSERT_TRUE(installed.contains("wrote " + manifest)) << installed.toStdString();
+
+    const QString report = home.filePath("report.txt");
+    const QString relayPath = home.filePath("relay.sock");
+    ExtensionBrowser browser(kind, home.path());
+    // Chromium opens none of its own pages from its command line: chrome://version comes later.
+    QStringList tabs = {url("/picture.html"), url("/gallery0.html"), url("/gallery1.html"), url("/gallery5.html")};
+    if (!chromium) tabs << "about:robots";
+    ASSERT_TRUE(browser.start(tabs, {{"TESSALY_LINK_REPORT", report},
+                                     {"TESSALY_TEST_RELAY", relayPath},
+                                     {"TESSALY_SITE_ROOT", "http://127.0.0.1:9"},
+                                     {"TESSALY_ALBUM_DB", home.filePath("albums.db")},
+                                     {"QTWEBENGINE_DISABLE_SANDBOX", "1"},
+                                     {"QT_QPA_PLATFORM", "xcb"}}))
+        << "the browser window did not show";
+    ASSERT_TRUE(pumpUntil([&] { return !server.requestsTo("/red.png?c").isEmpty() && !other.requestsTo("/red.png").isEmpty() &&
+                                       !server.requestsTo("/red.png?big").isEmpty(); }, 60000));
+    if (chromium) {
+        auto link = devtools::DevToolsLink::connect(
+            devtools::parseDevToolsEndpoint(QString::number(browser.devToolsPort()), "test"), 5000);
+        link->call({"Target.createTarget", {{"url", "chrome://version/"}, {"background", true}}, {}}, 5000);
+    }
+    pumpFor(1500);  // the extension's background starts with the browser
+
+    // The shortcut in the browser window starts Tessaly for the tab in view, linked to it.
+    qint64 windowPid = 0;
+    {
+        SCOPED_TRACE("keyboard shortcut");
+        for (int attempt = 0; attempt < 4 && readReport(report + ".pid").isEmpty(); ++attempt) {
+            browser.pressShortcut();
+            pumpUntil([&] { return !readReport(report + ".pid").isEmpty(); }, 15000);
+        }
+        ASSERT_EQ(readReport(report), "found " + url("/picture.html") + "\n");
+        windowPid = remember(readReport(report + ".pid").trimmed().toLongLong());
+        EXPECT_TRUE(processAlive(windowPid));
+        const QString status = readReport(report + ".status");
+        EXPECT_TRUE(status.startsWith(chromium ? "Linked to Chromium " : "Linked to Firefox ESR ")) << status.toStdString();
+        EXPECT_TRUE(status.endsWith(" through the Tessaly extension.\n")) << status.toStdString();
+        const QString pages = readReport(report + ".pages");
+        for (const char* p : {"/picture.html", "/gallery0.html", "/gallery1.html", "/gallery5.html"})
+            EXPECT_TRUE(pages.contains(QString::fromStdString(key(p)) + "\n")) << pages.toStdString();
+    }
+
+    // The reference: the DevTools host, on this same Chromium, or on a headless Chromium with
+    // the same pages for Firefox.
+    std::unique_ptr<HeadlessChromium> reference;
+    quint16 devToolsPort = browser.devToolsPort();
+    if (!chromium) {
+        reference = std::make_unique<HeadlessChromium>(QStringList{url("/picture.html")});
+        ASSERT_TRUE(reference->started());
+        auto link = devtools::DevToolsLink::connect(
+            devtools::parseDevToolsEndpoint(QString::number(reference->port()), "test"), 5000);
+        for (const char* p : {"/gallery0.html", "/gallery1.html", "/gallery5.html"})
+            link->call({"Target.createTarget", {{"url", url(p)}}, {}}, 5000);
+        pumpFor(2500);
+        devToolsPort = reference->port();
+    }
+    ScriptedPrompts devToolsPrompts;
+    RecordingShell devToolsShell;
+    devtools::DevToolsBrowserHost devToolsHost(devtools::parseDevToolsEndpoint(QString::number(devToolsPort), "test"),
+                                              devToolsPrompts, devToolsShell);
+
+    // The image entry of the context menu starts Tessaly and builds the gallery at once.
+    {
+        SCOPED_TRACE("image context entry");
+        QFile::remove(report + ".pid");
+        for (int attempt = 0; attempt < 3 && readReport(report + ".gallery").isEmpty(); ++attempt) {
+            browser.pickContextEntry(300, 400);
+            pumpUntil([&] { return !readReport(report + ".gallery").isEmpty(); }, 15000);
+        }
+        const QString gallery = readReport(report + ".gallery");
+        EXPECT_TRUE(gallery.contains(url("/red.png?big"))) << gallery.toStdString();
+        const std::string expected = galleryOf(devToolsHost, key("/picture.html"));
+        EXPECT_EQ("built\n" + gallery.toStdString(), expected);
+        stopProcess(remember(readReport(report + ".pid").trimmed().toLongLong()));
+    }
+
+    // The extension's host in this process: the manifest now names this test program, which
+    // relays the browser's frames to the socket here.
+    RelaySocket relay(relayPath);
+    {
+        QFile m(manifest);
+        ASSERT_TRUE(m.open(QIODevice::WriteOnly));
+        m.write(extension::hostManifest(chromium ? extension::NativeLaunch::Family::Chromium
+                                                 : extension::NativeLaunch::Family::Firefox,
+                                        QCoreApplication::applicationFilePath()));
+    }
+    int fd = -1;
+    for (int attempt = 0; attempt < 4 && fd < 0; ++attempt) {
+        browser.pressShortcut();
+        fd = relay.accept(15000);
+    }
+    ASSERT_GE(fd, 0) << "the browser did not start the relay";
+    extension::ExtensionTransport transport(fd, fd);
+    const extension::StartRequest start = transport.readStart(10000);
+    EXPECT_EQ(start.commandLine, url("/picture.html") + " IV");
+    EXPECT_EQ(start.action, "window");
+    ScriptedPrompts prompts;
+    RecordingShell shell;
+    extension::ExtensionBrowserHost host(transport, extension::browserLabel(start, !chromium), prompts, shell);
+
+    const QString name = chromium ? "chromium" : "firefox";
+    {
+        SCOPED_TRACE("status line");
+        const QString status = shownStatus(host, "preview-linked-extension-" + name);
+        EXPECT_TRUE(status.startsWith(chromium ? "Linked to Chromium " : "Linked to Firefox ESR ")) << status.toStdString();
+        EXPECT_TRUE(status.endsWith(" through the Tessaly extension.")) << status.toStdString();
+    }
+    {
+        SCOPED_TRACE("Web Page list");
+        const std::vector<std::string> pages = ListBrowserPages(host);
+        std::vector<std::string> expected = {key("/picture.html"), key("/gallery0.html"), key("/gallery1.html"),
+                                             key("/gallery5.html")};
+        expected.push_back(chromium ? "chrome://version/" : "about:robots");
+        std::string all;
+        auto windows = host.createShellWindows();
+        for (int i = 0; i < windows->Count(); ++i)
+            if (auto w = windows->Item(i)) all += w->FullName() + " " + w->LocationURL() + "\n";
+        EXPECT_EQ(pages, expected) << all;
+    }
+    {
+        SCOPED_TRACE("galleries equal the DevTools host's");
+        for (const char* p : {"/gallery0.html", "/gallery1.html", "/gallery5.html"}) {
+            const std::string mine = galleryOf(host, key(p));
+            EXPECT_EQ(mine, galleryOf(devToolsHost, key(p))) << p;
+            if (std::string(p) == "/gallery5.html") {
+                EXPECT_NE(mine.find(otherOrigin.toStdString() + "/red.png"), std::string::npos);
+            }
+        }
+        auto five = windowShowing(host, key("/gallery5.html"));
+        ASSERT_TRUE(five);
+        auto images = five->Document()->images();
+        ASSERT_EQ(images->length(), 5);
+        EXPECT_EQ(images->item(2)->fileSize(), kRedPngSize) << "cross-origin, read with the extension's rights";
+        EXPECT_EQ(images->item(3)->fileSize(), "") << "broken";
+        EXPECT_EQ(five->Document()->getElementsByTagName("img")->length(), 5);
+        EXPECT_GT(five->Document()->all()->length(), 5);
+    }
+    {
+        SCOPED_TRACE("a page that refuses scripts");
+        std::shared_ptr<ShellWindows> windows = host.createShellWindows();
+        auto refusing = windows->Item(windows->Count() - 1);
+        ASSERT_TRUE(refusing);
+        try {
+            refusing->Document()->images()->length();
+            ADD_FAILURE() << "the browser's own page was read";
+        } catch (const Failure& f) {
+            EXPECT_NE(f.description().find("does not let Tessaly read the page"), std::string::npos) << f.description();
+        }
+    }
+    {
+        SCOPED_TRACE("Save Page");
+        const QString saved = home.filePath(chromium ? "saved.mhtml" : "saved.html");
+        prompts.savePaths.push_back(saved.toStdString());
+        auto five = windowShowing(host, key("/gallery5.html"));
+        ASSERT_TRUE(five);
+        five->ExecWB(OLECMDID_SAVEAS, OLECMDEXECOPT_PROMPTUSER);
+        QFile f(saved);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        if (chromium) {
+            EXPECT_TRUE(text.contains("MIME-Version")) << text.left(300).toStdString();
+            EXPECT_TRUE(text.contains("image/png"));
+        } else {
+            // One HTML file with its images inside.
+            EXPECT_TRUE(text.startsWith("<!DOCTYPE html>")) << text.left(300).toStdString();
+            EXPECT_GE(text.count("src=\"data:image/png;base64,"), 4) << text.toStdString();
+            EXPECT_FALSE(text.contains("<script"));
+        }
+    }
+    {
+        SCOPED_TRACE("a tool button opens a new browser window");
+        SharedState state;
+        state.AppPath = TESSALY_RESOURCE_DIR;
+        RecordingApp app;
+        InstantPump pump;
+        PreviewWindow window(PreviewServices{state, host, prompts, app, pump, shell});
+        state.PageAddress = key("/gallery1.html");
+        const auto before = host.createShellWindows()->Count();
+        window.logic().runHandler([&] { window.logic().cmdCheckDomain_Click(); });
+        EXPECT_TRUE(prompts.messages().empty());
+        EXPECT_TRUE(shell.opened.empty()) << "opened in the linked browser, not the default one";
+        std::string seen;
+        const bool found = pumpUntil([&] {
+            std::shared_ptr<ShellWindows> windows = host.createShellWindows();
+            if (windows->Count() != before + 1) return false;
+            seen.clear();
+            for (int i = 0; i < windows->Count(); ++i) {
+                auto w = windows->Item(i);
+                if (!w) continue;
+                seen += w->LocationURL() + "\n";
+                if (QString::fromStdString(w->LocationURL()).startsWith("http://127.0.0.1:9/")) return true;
+            }
+            return false;
+        }, 15000);
+        EXPECT_TRUE(found) << "a new tab on the composed address among:\n" << seen;
+    }
+
+    // The browser quits: every Tessaly window stays open, linked to no browser, and says so.
+    {
+        SCOPED_TRACE("browser quits");
+        browser.quit();
+        EXPECT_TRUE(pumpUntil([&] { transport.handlePending(); return !transport.isOpen(); }, 10000));
+        EXPECT_EQ(host.createShellWindows()->Count(), 0);
+        EXPECT_EQ(host.describeLink().rfind("Not linked to a browser: ", 0), 0u) << host.describeLink();
+        EXPECT_TRUE(shownStatus(host, "preview-extension-browser-gone-" + name).startsWith("Not linked to a browser: "));
+        EXPECT_TRUE(pumpUntil([&] { return !readReport(report + ".closed").isEmpty(); }, 10000));
+        EXPECT_TRUE(readReport(report + ".closed").startsWith("Not linked to a browser: "))
+            << readReport(report + ".closed").toStdString();
+        EXPECT_TRUE(processAlive(windowPid)) << "the Tessaly window stays open";
+        stopProcess(windowPid);
+    }
+}
+
+TEST_F(ExtensionEndToEnd, Chromium) { runScenario(BrowserKind::Chromium); }
+
+TEST_F(ExtensionEndToEnd, FirefoxEsr) { runScenario(BrowserKind::Firefox); }
+
+}  // namespace
+}  // namespace tessaly::test

@@ -1,0 +1,393 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "extension/BrowserLink.h"
+#include "extension/ExtensionBrowserHost.h"
+#include "extension/ExtensionProtocol.h"
+#include "extension/ExtensionTransport.h"
+#include "shared/Failure.h"
+#include "support/TestDoubles.h"
+
+// The native messaging link with canned frames: the frame format, the transport over a real pipe
+// (cut frames, lengths over the limit, bad JSON, replies nobody waits for, a browser that goes),
+// the launch arguments browsers pass, and the host manifests the install command writes.
+
+namespace tessaly::extension {
+namespace {
+
+QByteArray frameOf(const QByteArray& json) {
+    const quint32 n = static_cast<quint32>(json.size());
+    QByteArray out(4, '\0');
+    std::memcpy(out.data(), &n, 4);
+    return out + json;
+}
+
+QByteArray lengthOnly(quint32 n) {
+    QByteArray out(4, '\0');
+    std::memcpy(out.data(), &n, 4);
+    return out;
+}
+
+TEST(ExtensionFrames, FramesCarryALengthInTheMachinesOrderThenTheJson) {
+    const QByteArray frame = encodeFrame({{"id", 7}, {"op", "windows"}});
+    quint32 n = 0;
+    std::memcpy(&n, frame.constData(), 4);
+    EXPECT_EQ(n, static_cast<quint32>(frame.size() - 4));
+    EXPECT_EQ(frame.mid(4), QByteArray(R"({"id":7,"op":"windows"})"));
+
+    FrameReader reader;
+    const QByteArray two = frameOf(R"({"a":1})") + frameOf(R"({"b":2})");
+    reader.feed(two.left(3));  // not even a whole length
+    EXPECT_FALSE(reader.next());
+    reader.feed(two.mid(3, 5));  // a frame cut short
+    EXPECT_FALSE(reader.next());
+    EXPECT_TRUE(reader.hasPartialFrame());
+    reader.feed(two.mid(8));
+    EXPECT_EQ(reader.next().value(), QByteArray(R"({"a":1})"));
+    EXPECT_EQ(reader.next().value(), QByteArray(R"({"b":2})"));
+    EXPECT_FALSE(reader.next());
+    EXPECT_FALSE(reader.hasPartialFrame());
+
+    FrameReader huge;
+    huge.feed(lengthOnly(kMaxIncomingMessage + 1));
+    try {
+        huge.next();
+        FAIL() << "a length over the limit is refused";
+    } catch (const Failure& f) {
+        EXPECT_NE(f.description().find("at most"), std::string::npos) << f.description();
+    }
+}
+
+TEST(ExtensionMessages, StartRequestsRepliesTabsAndElements) {
+    const StartRequest s = parseStartRequest(
+        R"({"type":"start","commandLine":"http://h/p.html IV","action":"gallery","tabId":4,"browser":"Firefox","version":"128.5.0"})");
+    EXPECT_EQ(s.commandLine, "http://h/p.html IV");
+    EXPECT_EQ(s.action, "gallery");
+    EXPECT_EQ(s.tabId, 4);
+    EXPECT_EQ(browserLabel(s, true), "Firefox ESR 128.5.0");
+    EXPECT_EQ(browserLabel(s, false), "Firefox 128.5.0");
+
+    const struct {
+        const char* payload;
+        const char* says;
+    } badStarts[] = {
+        {"not json", "not JSON"},
+        {"[1,2]", "not a JSON object"},
+        {R"({"type":"start"})", "which page"},
+        {R"({"id":1,"ok":true})", "which page"},
+    };
+    for (const auto& c : badStarts) {
+        try {
+            parseStartRequest(c.payload);
+            ADD_FAILURE() << c.payload;
+        } catch (const Failure& f) {
+            EXPECT_NE(f.description().find(c.says), std::string::npos) << c.payload << ": " << f.description();
+        }
+    }
+
+    const Reply ok = parseReply(R"({"id":3,"ok":true,"result":[{"id":1,"windowId":2,"url":"http://h/","title":"T"}]})");
+    EXPECT_TRUE(ok.ok);
+    const auto tabs = parseTabList(ok.result);
+    ASSERT_EQ(tabs.size(), 1u);
+    EXPECT_EQ(tabs[0].url, "http://h/");
+    const Reply refused = parseReply(R"({"id":4,"ok":false})");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_FALSE(refused.error.isEmpty());
+    EXPECT_THROW(parseReply(R"({"ok":true})"), Failure);
+
+    EXPECT_TRUE(isWebPageTab({1, 1, "https://example.test/", ""}));
+    EXPECT_TRUE(isWebPageTab({1, 1, "about:blank", ""}));
+    EXPECT_FALSE(isWebPageTab({1, 1, "chrome-extension://x/page.html", ""}));
+    EXPECT_FALSE(isWebPageTab({1, 1, "moz-extension://x/page.html", ""}));
+
+    const auto values = parseElementList(QJsonDocument::fromJson(R"([["http://h/a.png","277",30,40]])").array());
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].fileSize, "277");
+    EXPECT_EQ(values[0].width, 40);
+    EXPECT_THROW(parseElementList(QJsonDocument::fromJson(R"([["a", 1, 2]])").array()), Failure);
+    EXPECT_THROW(parseElementList(QJsonValue("x")), Failure);
+}
+
+// A transport over two real pipes: the test plays the browser's side.
+class PipeLink : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(::pipe(m_toTessaly), 0);
+        ASSERT_EQ(::pipe(m_fromTessaly), 0);
+        ::fcntl(m_fromTessaly[0], F_SETFL, ::fcntl(m_fromTessaly[0], F_GETFL) | O_NONBLOCK);
+        transport = std::make_unique<ExtensionTransport>(m_toTessaly[0], m_fromTessaly[1]);
+        transport->onClosed = [this] { ++closedCalls; };
+    }
+    void TearDown() override {
+        transport.reset();
+        for (int fd : {m_toTessaly[0], m_toTessaly[1], m_fromTessaly[0], m_fromTessaly[1]})
+            if (fd >= 0) ::close(fd);
+    }
+    void browserSends(const QByteArray& bytes) { ASSERT_EQ(::write(m_toTessaly[1], bytes.constData(), bytes.size()), bytes.size()); }
+    void browserQuits() {
+        ::close(m_toTessaly[1]);
+        m_toTessaly[1] = -1;
+    }
+    // The requests Tessaly has written so far.
+    QList<QJsonObject> requests() {
+        char buffer[65536];
+        const ssize_t n = ::read(m_fromTessaly[0], buffer, sizeof buffer);
+        if (n > 0) m_received.feed(QByteArray(buffer, n));
+        QList<QJsonObject> out;
+        while (auto f = m_received.next()) out << QJsonDocument::fromJson(*f).object();
+        return out;
+    }
+    // Answers the next request Tessaly sends, as soon as it is sent, with `reply` (its id filled in).
+    void answerNextWith(QJsonObject reply, int delayMs = 0) {
+        QTimer::singleShot(delayMs, [this, reply]() mutable {
+            const auto r = requests();
+            if (r.isEmpty()) return;
+            reply.insert("id", r.last().value("id"));
+            browserSends(encodeFrame(reply));
+        });
+    }
+
+    std::unique_ptr<ExtensionTransport> transport;
+    int closedCalls = 0;
+
+private:
+    int m_toTessaly[2] = {-1, -1};
+    int m_fromTessaly[2] = {-1, -1};
+    FrameReader m_received;
+};
+
+TEST_F(PipeLink, TheStartRequestThenRepliesRoutedByNumber) {
+    browserSends(frameOf(R"({"type":"start","commandLine":"http://127.0.0.1/a.html IV","action":"window","tabId":9})"));
+    EXPECT_EQ(transport->readStart(2000).commandLine, "http://127.0.0.1/a.html IV");
+
+    answerNextWith({{"ok", true}, {"result", QJsonArray{1, 2}}}, 20);
+    EXPECT_EQ(transport->call("windows", {}, 3000).toArray(), (QJsonArray{1, 2}));
+
+    // The extension's own failure comes back as the message, numbered as a refusal.
+    answerNextWith({{"ok", false}, {"error", "Cannot access a chrome:// URL"}}, 20);
+    try {
+        transport->call("read", {{"tabId", 9}}, 3000);
+        FAIL();
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.number(), kRefused);
+        EXPECT_EQ(f.description(), "Cannot access a chrome:// URL");
+    }
+    // The browser keeping the extension out of a page is a case of its own.
+    answerNextWith({{"ok", false}, {"error", "Missing host permission for the tab"}, {"refused", true}}, 20);
+    try {
+        transport->call("read", {{"tabId", 9}}, 3000);
+        FAIL();
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.number(), kPageRefused);
+    }
+    EXPECT_TRUE(transport->isOpen());
+}
+
+TEST_F(PipeLink, AReplyNobodyWaitsForIsPassedOverAndBadJsonFailsTheWaitingRequest) {
+    browserSends(frameOf(R"({"type":"start","commandLine":" IV"})"));
+    transport->readStart(2000);
+
+    // A reply with a number Tessaly never used, then the real one.
+    QTimer::singleShot(20, [this] {
+        const auto r = requests();
+        ASSERT_FALSE(r.isEmpty());
+        browserSends(frameOf(R"({"id":999,"ok":true,"result":"stray"})"));
+        browserSends(encodeFrame({{"id", r.last().value("id")}, {"ok", true}, {"result", "mine"}}));
+    });
+    EXPECT_EQ(transport->call("tab", {}, 3000).toString(), "mine");
+
+    // A message that is not JSON cannot be matched: the waiting request fails at once, with why.
+    QTimer::singleShot(20, [this] { browserSends(frameOf("{not json")); });
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        transport->call("tab", {}, 8000);
+        FAIL();
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.number(), kBadMessage);
+        EXPECT_NE(f.description().find("not JSON"), std::string::npos) << f.description();
+    }
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_TRUE(transport->isOpen()) << "the next message starts where the length said";
+}
+
+TEST_F(PipeLink, NoReplyInTimeIsATimeOut) {
+    browserSends(frameOf(R"({"type":"start","commandLine":" IV"})"));
+    transport->readStart(2000);
+    try {
+        transport->call("tab", {}, 300);
+        FAIL();
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.number(), kTimedOut);
+    }
+    EXPECT_TRUE(transport->isOpen());
+}
+
+TEST_F(PipeLink, ALengthOverTheLimitClosesTheLink) {
+    browserSends(frameOf(R"({"type":"start","commandLine":" IV"})"));
+    transport->readStart(2000);
+    QTimer::singleShot(20, [this] { browserSends(lengthOnly(kMaxIncomingMessage + 10) + "xxxx"); });
+    try {
+        transport->call("tab", {}, 8000);
+        FAIL();
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.number(), kConnectionLost);
+        EXPECT_NE(f.description().find("at most"), std::string::npos) << f.description();
+    }
+    EXPECT_FALSE(transport->isOpen());
+    EXPECT_EQ(closedCalls, 1);
+}
+
+TEST_F(PipeLink, ABrowserThatQuitsMidMessageEndsTheWaitWithAClearMessage) {
+    browserSends(frameOf(R"({"type":"start","commandLine":" IV"})"));
+    transport->readStart(2000);
+    QTimer::singleShot(20, [this] {
+        browserSends(frameOf(R"({"id":1,"ok":true,"result":"cut short"})").left(12));
+        browserQuits();
+    });
+    try {
+        transport->call("windows", {}, 8000);
+        FAIL();
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.number(), kConnectionLost);
+        EXPECT_NE(f.description().find("in the middle of a message"), std::string::npos) << f.description();
+    }
+    EXPECT_EQ(closedCalls, 1);
+    // Afterwards the host has no windows and its status line says the browser has gone.
+    test::ScriptedPrompts prompts;
+    test::RecordingShell shell;
+    ExtensionBrowserHost host(*transport, "Chromium 156", prompts, shell);
+    EXPECT_EQ(host.createShellWindows()->Count(), 0);
+    EXPECT_EQ(host.describeLink().rfind("Not linked to a browser: Chromium 156 has closed its link", 0), 0u)
+        << host.describeLink();
+}
+
+TEST_F(PipeLink, NoStartRequestOrABrowserGoneBeforeItFailsTheStart) {
+    try {
+        transport->readStart(200);
+        FAIL();
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.number(), kTimedOut);
+    }
+    browserQuits();
+    try {
+        transport->readStart(2000);
+        FAIL();
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.number(), kConnectionLost);
+    }
+}
+
+TEST(BrowserLaunch, TheArgumentsOfEachBrowserAreRecognized) {
+    using F = NativeLaunch::Family;
+    const struct {
+        std::vector<std::string> args;
+        bool launch;
+        F family;
+        bool allowed;
+    } cases[] = {
+        {{"chrome-extension://glfmddajgfockhalkhkppjgfocpbkkkj/"}, true, F::Chromium, true},
+        {{"chrome-extension://glfmddajgfockhalkhkppjgfocpbkkkj/", "--parent-window=0"}, true, F::Chromium, true},
+        {{"chrome-extension://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/"}, true, F::Chromium, false},
+        {{"/home/a/.mozilla/native-messaging-hosts/org.tessaly.tessaly.json", "tessaly@tessaly.org"}, true, F::Firefox, true},
+        {{"/home/a/.mozilla/native-messaging-hosts/org.tessaly.tessaly.json", "other@example.org"}, true, F::Firefox, false},
+        {{"http://host/page.html", "IV"}, false, F::Chromium, false},
+        {{"/tmp/x.json IV"}, false, F::Chromium, false},
+        {{}, false, F::Chromium, false},
+    };
+    for (const auto& c : cases) {
+        const auto launch = detectNativeLaunch(c.args);
+        ASSERT_EQ(launch.has_value(), c.launch) << (c.args.empty() ? "" : c.args[0]);
+        if (!launch) continue;
+        EXPECT_EQ(launch->family, c.family) << c.args[0];
+        EXPECT_EQ(launch->allowed, c.allowed) << c.args[0];
+    }
+}
+
+TEST(BrowserLinkManifests, EachAllowsOnlyOurExtensionAndNamesTheProgram) {
+    const QString program = R"(/opt/my "odd"\tessaly)";
+    const QJsonObject chromium = QJsonDocument::fromJson(hostManifest(NativeLaunch::Family::Chromium, program)).object();
+    EXPECT_EQ(chromium.value("name").toString(), kHostName);
+    EXPECT_EQ(chromium.value("path").toString(), program);
+    EXPECT_EQ(chromium.value("type").toString(), "stdio");
+    EXPECT_EQ(chromium.value("allowed_origins").toArray(), QJsonArray{kChromiumExtensionOrigin});
+    EXPECT_FALSE(chromium.contains("allowed_extensions"));
+    const QJsonObject firefox = QJsonDocument::fromJson(hostManifest(NativeLaunch::Family::Firefox, program)).object();
+    EXPECT_EQ(firefox.value("path").toString(), program);
+    EXPECT_EQ(firefox.value("allowed_extensions").toArray(), QJsonArray{kFirefoxExtensionId});
+    EXPECT_FALSE(firefox.contains("allowed_origins"));
+}
+
+QString runTessaly(const QStringList& args, const QString& home, int* exitCode) {
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("HOME", home);
+    e.remove("XDG_CONFIG_HOME");
+    p.setProcessEnvironment(e);
+    p.start(TESSALY_PROGRAM, args);
+    p.waitForFinished(20000);
+    *exitCode = p.exitCode();
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+TEST(BrowserLinkInstall, TheProgramWritesManifestsWhereBrowsersAreSetUpAndRemovesThem) {
+    QTemporaryDir home;
+    QDir(home.path()).mkpath(".config/chromium");
+    QDir(home.path()).mkpath(".mozilla");
+    const QString chromium = home.filePath(".config/chromium/NativeMessagingHosts/org.tessaly.tessaly.json");
+    const QString firefox = home.filePath(".mozilla/native-messaging-hosts/org.tessaly.tessaly.json");
+    const QString chrome = home.filePath(".config/google-chrome/NativeMessagingHosts/org.tessaly.tessaly.json");
+
+    int code = -1;
+    const QString out = runTessaly({"--install-browser-link"}, home.path(), &code);
+    EXPECT_EQ(code, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("Chromium: wrote " + chromium)) << out.toStdString();
+    EXPECT_TRUE(out.contains("Firefox: wrote " + firefox)) << out.toStdString();
+    EXPECT_TRUE(out.contains("Google Chrome: not set up")) << out.toStdString();
+    EXPECT_FALSE(QFile::exists(chrome));
+    QFile written(chromium);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(written.readAll()).object().value("path").toString(),
+              QFileInfo(TESSALY_PROGRAM).canonicalFilePath());
+
+    runTessaly({"--install-browser-link=all"}, home.path(), &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(QFile::exists(chrome));
+    EXPECT_NE(runTessaly({"--install-browser-link=some"}, home.path(), &code).indexOf("not \"some\""), -1);
+    EXPECT_NE(code, 0);
+
+    const QString removed = runTessaly({"--uninstall-browser-link"}, home.path(), &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(removed.contains("removed " + chromium)) << removed.toStdString();
+    EXPECT_FALSE(QFile::exists(chromium));
+    EXPECT_FALSE(QFile::exists(firefox));
+    EXPECT_FALSE(QFile::exists(chrome));
+    EXPECT_TRUE(runTessaly({"--help"}, home.path(), &code).contains("--install-browser-link"));
+}
+
+TEST(BrowserLinkInstall, AFolderThatCannotBeWrittenIsAClearFailure) {
+    QTemporaryDir home;
+    QDir(home.path()).mkpath(".mozilla");
+    QFile blocker(home.filePath(".mozilla/native-messaging-hosts"));  // a file where the folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    int code = -1;
+    const QString out = runTessaly({"--install-browser-link"}, home.path(), &code);
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(out.contains("could not be made")) << out.toStdString();
+}
+
+}  // namespace
+}  // namespace tessaly::extension
