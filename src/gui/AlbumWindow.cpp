@@ -12,7 +12,7 @@
 
 #include "PictureBackground.h"
 #include "Twips.h"
-#include "startup/MduMain.h"
+#include "shared/ProgramTexts.h"
 
 namespace tessaly {
 namespace {

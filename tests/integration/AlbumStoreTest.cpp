@@ -390,7 +390,7 @@ TEST_F(AlbumStoreTest, TheLookupsUseAnIndex) {
         "SELECT * FROM FvPages  WHERE Description = ? AND Category_ID = 3 AND Status='E'",
         "SELECT MAX(ID) FROM FvPages WHERE Category_ID = 3",
         "Delete FROM FvPages WHERE CATEGORY_ID = 3",
-        "SELECT URL_Description FROM FvPages WHERE Category_ID = 3",
+        "SELECT URL_Description FROM FvPages WHERE Category_ID = ?",
     };
     for (const std::string& sql : statements) {
         std::string plan;
@@ -410,6 +410,20 @@ TEST_F(AlbumStoreTest, TheImageListIsReplacedAsAWhole) {
                "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     EXPECT_THROW(store->ReplaceImageList({"http://host/d.png", "bad"}), db::DbError);
     EXPECT_EQ(raw().rows("SELECT COUNT(*) FROM ImageList").at(0), "2");
+}
+
+TEST_F(AlbumStoreTest, TheSlideShowAndTheAlbumPageReadTheirRowsInOrder) {
+    store->ReplaceImageList({"http://host/b.png", "http://host/c.png"});
+    EXPECT_EQ(store->slideShowImages(), (std::vector<std::string>{"http://host/b.png", "http://host/c.png"}));
+    const std::int16_t first = addAlbum("First", AlbumType::Pictures);
+    const std::int16_t second = addAlbum("Second", AlbumType::Pictures);
+    filePage(first, "host/a.html");
+    filePage(second, "host/other.html");
+    filePage(first, "host/it's b.html");
+    raw().exec("INSERT INTO FvPages (ID, Category_ID, Status) VALUES (9, " + std::to_string(first) + ", 'E')");
+    EXPECT_EQ(store->albumPageAddresses(first), (std::vector<std::string>{"host/a.html", "host/it's b.html", ""}));
+    EXPECT_TRUE(store->albumPageAddresses(99).empty());
+    EXPECT_EQ(state.AlbumRecordset, nullptr);
 }
 
 TEST_F(AlbumStoreTest, TheRecordsetReadsFieldsByNameInAnyCaseOrByPosition) {

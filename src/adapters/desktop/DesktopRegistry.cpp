@@ -6,8 +6,6 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
-#include "preview_window/frmAbout.h"
-
 namespace tessaly {
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "shared/DbError.h"
 #include "shared/Text.h"
-#include "startup/MduMain.h"
+#include "shared/ProgramTexts.h"
 
 namespace tessaly {
 namespace {
@@ -249,6 +249,28 @@ void AlbumStore::ReplaceImageList(const std::vector<std::string>& imageUrls) {
         }
         throw;
     }
+}
+
+std::vector<std::string> AlbumStore::column(const std::string& sql, const std::vector<db::Value>& params,
+                                            const std::string& name) {
+    query(sql, params);
+    std::vector<std::string> values;
+    auto& rs = *m_state.AlbumRecordset;
+    while (!rs.eof()) {
+        values.push_back(db::toText(rs.field(name)));
+        rs.moveNext();
+    }
+    m_state.AlbumRecordset.reset();
+    return values;
+}
+
+std::vector<std::string> AlbumStore::slideShowImages() {
+    return column("SELECT * FROM ImageList", {}, "Image_url");
+}
+
+std::vector<std::string> AlbumStore::albumPageAddresses(std::int16_t albumId) {
+    return column("SELECT URL_Description FROM FvPages WHERE Category_ID = ?", {std::int64_t{albumId}},
+                  "URL_Description");
 }
 
 std::string AlbumStore::DateText(std::chrono::system_clock::time_point t) {

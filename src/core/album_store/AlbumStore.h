@@ -89,6 +89,13 @@ public:
     // Throws on a failure, leaving the previous rows.
     void ReplaceImageList(const std::vector<std::string>& imageUrls);
 
+    // The addresses of the slideshow's images (ImageList), in the table's order, Null as empty text.
+    // Throws.
+    std::vector<std::string> slideShowImages();
+    // The addresses (URL_Description, Null as empty text) of the pages filed in the album, in the
+    // table's order. Throws.
+    std::vector<std::string> albumPageAddresses(std::int16_t albumId);
+
     // A moment as the date text written to the date columns: "YYYY-MM-DD HH:MM:SS", local time.
     static std::string DateText(std::chrono::system_clock::time_point t);
 
@@ -99,6 +106,9 @@ private:
     // throws Failure(`noneLeft`) when every id from 1 to kLargestId is taken.
     std::int16_t nextId(const std::string& table, const std::string& condition, const char* noneLeft);
     bool exists(const std::string& sql, const std::string& value);
+    // The text of one column of every row a query gives.
+    std::vector<std::string> column(const std::string& sql, const std::vector<db::Value>& params,
+                                    const std::string& name);
     void report(const std::exception& failure);
 
     SharedState& m_state;

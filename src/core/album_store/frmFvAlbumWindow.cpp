@@ -1,7 +1,8 @@
 #include "album_store/frmFvAlbumWindow.h"
 
+#include "browser_host/BrowserHost.h"
+#include "shared/ProgramTexts.h"
 #include "shared/Text.h"
-#include "startup/MduMain.h"
 
 namespace tessaly {
 

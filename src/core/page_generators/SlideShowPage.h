@@ -10,7 +10,6 @@
 
 namespace tessaly {
 
-constexpr const char* kSlideShowQuery = "SELECT * FROM ImageList";
 constexpr const char* kNoImagesFound = "No Images are found.";
 // The empty slideshow's message: the text above, then how to fill the slideshow.
 constexpr const char* kNoSlideShowImages =

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "gallery/GalleryHeadTemplate.h"
-#include "startup/MduMain.h"
+#include "shared/ProgramTexts.h"
 
 namespace tessaly {
 namespace {

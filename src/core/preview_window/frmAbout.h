@@ -22,15 +22,6 @@ constexpr const char* kAboutDisclaimer =
     "Contact: support@tessaly.example";
 constexpr const char* kSysInfoUnavailable = "System Information Is Unavailable At This Time";
 
-// Where the system information program is registered. On Linux the desktop registry answers the
-// first value with a system information program found on PATH (or the one its file names); see
-// adapters/desktop/DesktopRegistry.h.
-constexpr const char* kSysInfoKey = "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
-constexpr const char* kSysInfoValue = "PATH";
-constexpr const char* kSysInfoLocationKey = "SOFTWARE\\Microsoft\\Shared Tools Location";
-constexpr const char* kSysInfoLocationValue = "MSINFO";
-// The program file inside the folder the second value names (joined with the platform's separator).
-constexpr const char* kSysInfoProgramFile = "/MSINFO32.EXE";
 constexpr std::size_t kRegistryBufferSize = 1024;
 
 // What the About window's widget does for its logic.

@@ -1,6 +1,9 @@
 #include "preview_window/frmPreviewImages.h"
 
+#include "gallery/GalleryPage.h"
+#include "page_generators/PreviewDocument.h"
 #include "preview_window/frmAbout.h"
+#include "shared/Diagnostics.h"
 #include "shared/Failure.h"
 #include "shared/MakerSite.h"
 #include "shared/Text.h"
@@ -20,15 +23,110 @@ private:
     AppControl& m_app;
 };
 
+constexpr const char* kNoAlbumWindows = "The album windows are not available.";
+constexpr const char* kImageListNotSaved = "The gallery's images could not be saved as the slideshow's image list: ";
+constexpr const char* kPageNotOpenBefore = "The page ";
+constexpr const char* kPageNotOpenAfter =
+    " is not open in the linked browser. Open it there, or pick one of the browser's open pages from the Web Page "
+    "menu.";
+constexpr const char* kNoPageChosen = "No page is chosen. Pick one of the browser's open pages from the Web Page menu.";
+
 }  // namespace
 
 frmPreviewImages::frmPreviewImages(PreviewServices services, PreviewBrowsers browsers, PreviewView& view)
-    : m_services(services), m_browsers(browsers), m_view(view) {
+    : m_services(services),
+      m_browsers(browsers),
+      m_view(view),
+      m_gallery({m_services.state, m_services.prompts, m_services.pump, m_services.waitBound,
+                 m_services.dataFolder, m_services.installed, m_services.decimalSeparator,
+                 [this] { return AboutForm().txtBaseHtmlCode(); },
+                 [this](const std::vector<std::string>& addresses) { keepGalleryImages(addresses); }}),
+      m_slideShow(m_services.state, m_services.prompts, m_browsers.wbPreviewImages,
+                  [this] { return m_view.txtHtmlCode(); }),
+      m_videoPage(m_services.state, m_services.prompts),
+      m_albumPage(m_services.state, m_services.pump, m_browsers.wbPreviewImages) {
     // The status line follows the browser as it comes and goes.
     m_services.host.watchLink([this] { RefreshLinkStatus(); });
 }
 
 frmPreviewImages::~frmPreviewImages() { m_services.host.watchLink({}); }
+
+bool frmPreviewImages::CreateImagePreview() {
+    if (!m_services.state.CurrentBrowser) {
+        m_services.prompts.messageBox(PageNotOpenMessage(), kProgramTitle, MsgIcon::Exclamation);
+        return false;
+    }
+    return m_gallery.buildFromCurrentBrowser();
+}
+
+std::string frmPreviewImages::PageNotOpenMessage() {
+    const std::string& page = m_lastLookup.empty() ? m_services.state.PageUrl : m_lastLookup;
+    std::string text = std::string(kNoPreviewMessage) + "\n\n";
+    text += page.empty() ? std::string(kNoPageChosen) : kPageNotOpenBefore + page + kPageNotOpenAfter;
+    // Which browser was searched, or why none is linked and how to link one.
+    try {
+        text += "\n\n" + m_services.host.describeLink();
+    } catch (const std::exception&) {
+    }
+    return text;
+}
+
+bool frmPreviewImages::CreateUrlImagePreview() { return m_gallery.buildFromLoadedPage(m_browsers.wbCreateImagee); }
+
+void frmPreviewImages::ShowGallery() { m_gallery.show(m_browsers.wbPreviewImages); }
+
+void frmPreviewImages::ShowSlideShow() {
+    if (BuildSlideShow()) actionStatus("Playing the slideshow of the last image gallery.");
+}
+
+bool frmPreviewImages::BuildSlideShow() { return m_slideShow.build(albums().slideShowImages()); }
+
+bool frmPreviewImages::BuildVideoPage() { return m_videoPage.build(); }
+
+void frmPreviewImages::ShowVideoPage() {
+    if (!BuildVideoPage()) return;
+    WritePreviewDocument();
+    actionStatus("Sent the video page of " + currentPageName() + " to the maker's site.");
+}
+
+bool frmPreviewImages::BuildAlbumPage(std::int16_t albumId, const std::string& albumName) {
+    return m_albumPage.build(albumId, albumName, albums().albumPageAddresses(albumId));
+}
+
+void frmPreviewImages::WritePreviewDocument() { writePreviewDocument(m_browsers.wbPreviewImages, m_services.state.PageHtml); }
+
+void frmPreviewImages::ShowAlbumPage() {
+    if (!m_services.albumWindows) throw Failure(kNoAlbumWindows);
+    m_services.albumWindows->ShowSelectWindowModal();
+    BuildAlbumPage(m_services.state.SelectedAlbumId, m_services.state.SelectedAlbumName);
+    const std::string& name = m_services.state.SelectedAlbumName;
+    actionStatus(name.empty() ? "Sent the album page to the maker's site."
+                              : "Sent the album page of \"" + name + "\" to the maker's site.");
+}
+
+// File > "Add Page to Album..." opens the add window, which files PageAddress in the album the
+// person picks.
+void frmPreviewImages::ShowAddToAlbum() {
+    if (!m_services.albumWindows) return;
+    m_services.albumWindows->ShowAddWindow();
+    const std::string album = m_services.albumWindows->FiledAlbum();
+    actionStatus(album.empty() ? "Add Page to Album: nothing was filed."
+                               : "Filed " + m_services.state.PageAddress + " in the album \"" + album + "\".");
+}
+
+AlbumStore frmPreviewImages::albums() { return AlbumStore(m_services.state, m_services.prompts); }
+
+void frmPreviewImages::keepGalleryImages(const std::vector<std::string>& addresses) {
+    try {
+        albums().ReplaceImageList(addresses);
+    } catch (const std::exception& failure) {
+        Diagnose(DiagnosticArea::Albums,
+                 [&] { return std::string("the slideshow's image list was kept: ") + failure.what(); });
+        // The gallery stands without it; the slideshow keeps the list it had.
+        m_services.prompts.messageBox(kImageListNotSaved + std::string(failure.what()), kProgramTitle,
+                                      MsgIcon::Exclamation);
+    }
+}
 
 void frmPreviewImages::Form_Load() {
     auto& state = m_services.state;

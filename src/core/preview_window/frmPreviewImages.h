@@ -7,12 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "album_store/AlbumStore.h"
 #include "album_store/AlbumWindowLauncher.h"
 #include "browser_host/BrowserHost.h"
+#include "gallery/GalleryBuilder.h"
+#include "page_generators/AlbumPageBuilder.h"
+#include "page_generators/SlideShowBuilder.h"
 #include "page_generators/SlideShowTemplate.h"
+#include "page_generators/VideoPageBuilder.h"
 #include "shared/AppControl.h"
 #include "shared/MduGlobalProcedures.h"
 #include "shared/ProcessStarter.h"
+#include "shared/ProgramTexts.h"
 #include "shared/Prompts.h"
 #include "shared/Registry.h"
 #include "shared/SharedState.h"
@@ -74,17 +80,16 @@ struct PreviewBrowsers {
     EmbeddedBrowser& wbAdvertisement;
 };
 
-constexpr const char* kPreviewCaption = "Tessaly";
 constexpr const char* kLinkImagePreview = "LinkImagePreview";
 constexpr const char* kAddonsMgr = "AddonsMgr";
-constexpr const char* kPageLoadTimeout = "The page did not finish loading in time, so the gallery was not built.";
 // "The page " ADDRESS " could not be loaded (" REASON "), so the gallery was not built."
 constexpr const char* kPageNotLoadedBefore = "The page ";
 constexpr const char* kPageNotLoadedMiddle = " could not be loaded (";
 constexpr const char* kPageNotLoadedAfter = "), so the gallery was not built.";
 
-// The logic of the main window: its load, unload and key steps, the web tool commands and the
-// page generators it owns. Its widget forwards every event here.
+// The logic of the main window: its load, unload and key steps and the web tool commands. The
+// pages it shows come from the page builders it owns (gallery, slideshow, video page, album
+// page); their operations here only hand on. Its widget forwards every event here.
 class frmPreviewImages : public Window {
 public:
     frmPreviewImages(PreviewServices services, PreviewBrowsers browsers, PreviewView& view);
@@ -163,16 +168,12 @@ private:
     void openToolWindow(const std::string& tool, const std::string& address);
     // The title of the page the window works on, else its address.
     std::string currentPageName();
-
-    // The gallery head template with its stylesheet reference pointing into the program folder.
-    std::string GalleryHead();
-    std::string GalleryDecimalSeparator() const;
-    // Builds the gallery of `images` into PageHtml, or says there are no images; true when built.
-    bool StoreGallery(const std::string& head, ElementCollection& images);
-    // Keeps the addresses of a finished gallery's images as the slideshow's image list.
-    void RememberGalleryImages(ElementCollection& images);
     // Why there is no gallery of the page: it is not open in the linked browser, and how to pick one.
     std::string PageNotOpenMessage();
+    // The album store over the shared state's album database.
+    AlbumStore albums();
+    // Keeps the addresses of a finished gallery's images as the slideshow's image list.
+    void keepGalleryImages(const std::vector<std::string>& addresses);
 
     PreviewServices m_services;
     PreviewBrowsers m_browsers;
@@ -180,8 +181,10 @@ private:
     std::unique_ptr<frmAbout> m_about;
     // The page the last pick from the Web Page list looked for; empty before any pick.
     std::string m_lastLookup;
-    // Where the next gallery is written: the memory of the page before the current one.
-    std::string m_galleryText;
+    GalleryBuilder m_gallery;
+    SlideShowBuilder m_slideShow;
+    VideoPageBuilder m_videoPage;
+    AlbumPageBuilder m_albumPage;
 };
 
 }  // namespace tessaly

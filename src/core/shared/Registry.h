@@ -36,6 +36,16 @@ public:
     virtual std::optional<RegistryData> queryValue(const std::string& name, std::size_t bufferSize) = 0;
 };
 
+// Where the system information program is registered. On Linux the desktop registry answers the
+// first value with a system information program found on PATH (or the one its file names); see
+// adapters/desktop/DesktopRegistry.h.
+constexpr const char* kSysInfoKey = "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
+constexpr const char* kSysInfoValue = "PATH";
+constexpr const char* kSysInfoLocationKey = "SOFTWARE\\Microsoft\\Shared Tools Location";
+constexpr const char* kSysInfoLocationValue = "MSINFO";
+// The program file inside the folder the second value names (joined with the platform's separator).
+constexpr const char* kSysInfoProgramFile = "/MSINFO32.EXE";
+
 class Registry {
 public:
     virtual ~Registry() = default;

@@ -4,10 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "browser_host/BrowserHost.h"
 #include "shared/Database.h"
 
 namespace tessaly {
+
+// The browser window the page is linked to (browser_host/BrowserHost.h).
+class BrowserWindow;
 
 // The program's shared state: one object, created by the program's start and handed to every
 // window and operation that reads or writes it.

@@ -5,6 +5,7 @@
 
 #include "browser_host/BrowserHost.h"
 #include "shared/AppControl.h"
+#include "shared/ProgramTexts.h"
 #include "shared/Prompts.h"
 #include "shared/SettingsStore.h"
 #include "shared/SharedState.h"
@@ -12,7 +13,6 @@
 
 namespace tessaly {
 
-constexpr const char* kProgramTitle = "Varrow";
 constexpr const char* kLaunchMarker = "IV";
 constexpr const char* kSettingsApplication = "Quillet";
 constexpr const char* kSettingsSection = "WebSite";

@@ -1,0 +1,97 @@
+#include "gallery/GalleryBuilder.h"
+
+#include "gallery/GalleryLog.h"
+#include "gallery/GalleryPage.h"
+#include "shared/Diagnostics.h"
+#include "shared/Failure.h"
+#include "shared/ProgramTexts.h"
+
+namespace tessaly {
+
+GalleryBuilder::GalleryBuilder(GalleryServices services) : m_services(std::move(services)) {}
+
+void GalleryBuilder::keepImages(ElementCollection& images) {
+    if (!m_services.state.AlbumConnection || !m_services.keepImages) return;
+    std::vector<std::string> addresses;
+    const auto count = images.length();
+    addresses.reserve(count > 0 ? count : 0);
+    for (std::int32_t i = 0; i < count; ++i) addresses.push_back(images.item(i)->src());
+    m_services.keepImages(addresses);
+}
+
+bool GalleryBuilder::store(const std::string& head, ElementCollection& images) {
+    // The page is read once: its count, its cells and the remembered image list all come from
+    // that one read.
+    const auto read = images.snapshot();
+    // The page is written into the buffer that held the page before the last one, so a gallery
+    // reuses memory the program already has; the finished page and PageHtml then trade buffers.
+    if (!BuildGalleryPageInto(head, *read, decimalSeparator(), m_galleryText)) {
+        m_services.prompts.messageBox(kNoImagesMessage, kProgramTitle, MsgIcon::Exclamation);
+        return false;
+    }
+    m_services.state.PageHtml.swap(m_galleryText);
+    m_galleryText.clear();
+    Diagnose(DiagnosticArea::Gallery, [&] {
+        return "gallery of " + std::to_string(read->length()) + " images, " +
+               std::to_string(m_services.state.PageHtml.size()) + " bytes";
+    });
+    keepImages(*read);
+    return true;
+}
+
+std::string GalleryBuilder::head() {
+    return RewriteStylesheetReference(m_services.headTemplate(), m_services.state.AppPath);
+}
+
+std::string GalleryBuilder::decimalSeparator() const {
+    return m_services.decimalSeparator.empty() ? LocaleDecimalSeparator() : m_services.decimalSeparator;
+}
+
+bool GalleryBuilder::buildFromCurrentBrowser() {
+    auto& state = m_services.state;
+    if (!state.CurrentBrowser) {
+        m_services.prompts.messageBox(kNoPreviewMessage, kProgramTitle, MsgIcon::Exclamation);
+        return false;
+    }
+    const std::string galleryHead = head();
+    const auto document = state.CurrentBrowser->Document();
+    if (!document) throw Failure("The page of the browser window could not be read.");
+    const auto images = document->images();
+    return store(galleryHead, *images);
+}
+
+bool GalleryBuilder::buildFromLoadedPage(EmbeddedBrowser& hidden) {
+    auto& state = m_services.state;
+    const std::string galleryHead = head();
+    const auto document = hidden.Document();
+    if (!document) throw Failure("The page of the hidden browser could not be read.");
+    const auto images = document->images();
+    const auto all = document->all();
+
+    if (!waitWhile(
+            m_services.pump, [&] { return all->length() <= 0; }, m_services.waitBound)) {
+        m_services.prompts.messageBox(kPageContentTimeout, kProgramTitle, MsgIcon::Exclamation);
+        return false;
+    }
+    if (!waitWhile(
+            m_services.pump, [&] { return hidden.ReadyState() != 4; }, m_services.waitBound)) {
+        m_services.prompts.messageBox(kPageLoadTimeout, kProgramTitle, MsgIcon::Exclamation);
+        return false;
+    }
+
+    if (!store(galleryHead, *images)) return false;
+    const std::string logPath =
+        AppendGalleryLog(state.PageHtml, m_services.installed ? std::string() : state.AppPath, m_services.dataFolder);
+    Diagnose(DiagnosticArea::Gallery, [&] { return "gallery log appended: " + logPath; });
+    return true;
+}
+
+void GalleryBuilder::show(EmbeddedBrowser& preview) {
+    const auto document = preview.Document();
+    if (!document) throw Failure("The preview browser has no page to write into.");
+    document->clear();
+    document->write(m_services.state.PageHtml);
+    document->close();
+}
+
+}  // namespace tessaly

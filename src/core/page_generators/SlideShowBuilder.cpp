@@ -1,0 +1,36 @@
+#include "page_generators/SlideShowBuilder.h"
+
+#include "page_generators/PreviewDocument.h"
+#include "page_generators/SlideShowPage.h"
+#include "shared/Diagnostics.h"
+#include "shared/ProgramTexts.h"
+
+namespace tessaly {
+
+SlideShowBuilder::SlideShowBuilder(SharedState& state, Prompts& prompts, EmbeddedBrowser& preview,
+                                   std::function<std::string()> templateText)
+    : m_state(state), m_prompts(prompts), m_preview(preview), m_templateText(std::move(templateText)) {}
+
+bool SlideShowBuilder::build(const std::vector<std::string>& imageAddresses) {
+    const std::string head = SlideShowHead();
+    std::string slides;
+    std::int32_t row = 0;
+    std::int16_t caption = 0;
+    for (const std::string& address : imageAddresses) {
+        ++caption;
+        slides += SlideShowEntry(row, address, SlideCaption(caption));
+        ++row;
+        if (caption == 8) caption = 0;
+    }
+
+    if (row < 1) {
+        m_prompts.messageBox(kNoSlideShowImages, kPreviewCaption, MsgIcon::Exclamation);
+        return false;
+    }
+    m_state.PageHtml = head + slides + SlideShowToolbar(m_state.AppPath) + m_templateText() + SlideShowEnd();
+    Diagnose(DiagnosticArea::Pages, [&] { return "slideshow of " + std::to_string(row) + " images"; });
+    writePreviewDocument(m_preview, m_state.PageHtml);
+    return true;
+}
+
+}  // namespace tessaly
