@@ -146,7 +146,7 @@ std::unique_ptr<BuiltInSiteServer> startSite(const std::string& commandLine, Set
         return nullptr;
     }
     UseMakerSiteRoot(ShippedSiteRoot(siteFolder).toStdString());
-    if (text::trim(commandLine).empty() || !text::endsWith(commandLine, kLaunchMarker)) return nullptr;
+    if (text::trim(commandLine).empty() || !std::string_view(commandLine).ends_with(kLaunchMarker)) return nullptr;
 
     auto facts = [&state, &window] {
         site::WelcomeFacts f;

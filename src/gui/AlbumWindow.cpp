@@ -12,6 +12,7 @@
 
 #include "PictureBackground.h"
 #include "Twips.h"
+#include "shared/ShowFailure.h"
 #include "shared/ProgramTexts.h"
 
 namespace tessaly {
@@ -182,7 +183,7 @@ void AlbumWindow::run(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& failure) {
-        m_prompts->messageBox(failure.what(), kProgramTitle, MsgIcon::None, MsgButtons::Ok);
+        showFailure(*m_prompts, failure);
     }
 }
 

@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "album_store/frmFvAlbumWindow.h"
+#include "album_store/AlbumWindowLogic.h"
 
 class QCheckBox;
 class QDateTimeEdit;
@@ -16,7 +16,7 @@ class QRadioButton;
 namespace tessaly {
 
 // The album windows: one layout for the selection window (frmFvSelectWebPages) and the add
-// window (frmFvAddWebPages). Every event goes to frmFvAlbumWindow, and refresh() draws its state.
+// window (frmFvAddWebPages). Every event goes to AlbumWindowLogic, and refresh() draws its state.
 class AlbumWindow : public QDialog, public AlbumWindowView {
 public:
     // `appPath` is the resource folder holding icons/background.png.
@@ -30,7 +30,7 @@ public:
     void refresh() override;
     void closeView() override;
 
-    frmFvAlbumWindow& logic() { return *m_logic; }
+    AlbumWindowLogic& logic() { return *m_logic; }
     QListWidget* list() const { return m_lstCategory; }
     QMenu* contextMenu() const { return m_mnuFile; }
 
@@ -41,7 +41,7 @@ private:
     void run(const std::function<void()>& handler);
 
     QWidget* m_client = nullptr;
-    std::unique_ptr<frmFvAlbumWindow> m_logic;
+    std::unique_ptr<AlbumWindowLogic> m_logic;
     QRadioButton* m_options[4] = {};
     QListWidget* m_lstCategory = nullptr;
     QPushButton* m_cmdOK = nullptr;

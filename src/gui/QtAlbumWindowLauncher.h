@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "album_store/AlbumWindowLauncher.h"
-#include "album_store/frmFvAlbumWindow.h"
+#include "album_store/AlbumWindowLogic.h"
 
 namespace tessaly {
 

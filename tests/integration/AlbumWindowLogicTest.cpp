@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "AlbumFixture.h"
-#include "album_store/frmFvAlbumWindow.h"
+#include "album_store/AlbumWindowLogic.h"
 #include "shared/Failure.h"
 
 namespace tessaly {
@@ -50,8 +50,8 @@ protected:
         store = std::make_unique<AlbumStore>(state, prompts, fixedNow);
     }
 
-    std::unique_ptr<frmFvAlbumWindow> open(AlbumWindowMode mode) {
-        auto w = std::make_unique<frmFvAlbumWindow>(mode, AlbumWindowServices{state, prompts, shell, fixedNow}, view);
+    std::unique_ptr<AlbumWindowLogic> open(AlbumWindowMode mode) {
+        auto w = std::make_unique<AlbumWindowLogic>(mode, AlbumWindowServices{state, prompts, shell, fixedNow}, view);
         w->Form_Load();
         return w;
     }
@@ -62,7 +62,7 @@ protected:
         return id;
     }
 
-    std::vector<std::string> names(const frmFvAlbumWindow& w) {
+    std::vector<std::string> names(const AlbumWindowLogic& w) {
         std::vector<std::string> out;
         for (const auto& e : w.entries()) out.push_back(e.text);
         return out;

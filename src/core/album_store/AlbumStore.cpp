@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "shared/ShowFailure.h"
 #include "shared/DbError.h"
 #include "shared/Text.h"
 #include "shared/ProgramTexts.h"
@@ -52,7 +53,7 @@ void AlbumStore::query(const std::string& sql, const std::vector<db::Value>& par
 }
 
 void AlbumStore::report(const std::exception& failure) {
-    m_prompts.messageBox(failure.what(), kProgramTitle, MsgIcon::None, MsgButtons::Ok);
+    showFailure(m_prompts, failure);
 }
 
 std::string AlbumStore::AlbumListStatement(std::optional<AlbumType> type) {

@@ -29,7 +29,4 @@ std::string ResourceTimingBufferScript();
 // An expression that evaluates to document.readyState mapped to 0..4 (4 = complete).
 std::string ReadyStateScript();
 
-// Quotes text as a JavaScript string literal (safe inside script and markup).
-std::string JsStringLiteral(const std::string& text);
-
 }  // namespace tessaly

@@ -4,14 +4,11 @@
 #include <cctype>
 
 #include "shared/Failure.h"
+#include "shared/Text.h"
 
 namespace tessaly {
 namespace {
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
 
 // An element of the document, read when asked.
 class MemoryElementView : public HtmlElement {
@@ -39,7 +36,7 @@ private:
 // so reading a large collection in order stays linear.
 class MemoryCollection : public ElementCollection {
 public:
-    MemoryCollection(std::shared_ptr<MemoryDocument> doc, std::string tag) : m_doc(std::move(doc)), m_tag(lower(tag)) {}
+    MemoryCollection(std::shared_ptr<MemoryDocument> doc, std::string tag) : m_doc(std::move(doc)), m_tag(text::lowerAscii(tag)) {}
 
     std::int32_t length() override {
         refresh();
@@ -66,7 +63,7 @@ private:
         m_positions.clear();
         const auto& elements = m_doc->elements;
         for (std::size_t i = 0; i < elements.size(); ++i)
-            if (m_tag == "*" || lower(elements[i].tag) == m_tag) m_positions.push_back(i);
+            if (m_tag == "*" || text::lowerAscii(elements[i].tag) == m_tag) m_positions.push_back(i);
         m_seenSize = elements.size();
     }
 

@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "shared/Escape.h"
 #include "shared/Failure.h"
 #include "shared/MduGlobalProcedures.h"
 #include "shared/ProgramFileAddress.h"
@@ -70,64 +71,6 @@ void appendNumber(std::string& out, std::int64_t value) {
 std::int16_t toInt16(std::int32_t value) {
     return static_cast<std::int16_t>(std::clamp<std::int32_t>(value, std::numeric_limits<std::int16_t>::min(),
                                                               std::numeric_limits<std::int16_t>::max()));
-}
-
-bool isAlnum(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// Whether the ampersand at `at` could be read as the start of a character reference inside an
-// attribute value. "&name=" is how query strings look and is never read as one.
-bool ampersandNeedsEscape(std::string_view s, std::size_t at) {
-    std::size_t i = at + 1;
-    if (i >= s.size()) return false;
-    if (s[i] == '#') return true;
-    std::size_t end = i;
-    while (end < s.size() && isAlnum(s[end])) ++end;
-    if (end == i) return false;
-    return end >= s.size() || s[end] != '=';
-}
-
-// The characters that may need an entity; most addresses have none and are written as they are.
-constexpr std::array<bool, 256> kMarkupChar = [] {
-    std::array<bool, 256> table{};
-    for (unsigned char c : {'"', '&', '<', '>'}) table[c] = true;
-    return table;
-}();
-
-bool needsEntities(std::string_view value) {
-    const char* data = value.data();
-    const std::size_t n = value.size();
-    if (std::memchr(data, '"', n) || std::memchr(data, '<', n) || std::memchr(data, '>', n)) return true;
-    for (const void* at = std::memchr(data, '&', n); at;) {
-        const std::size_t i = static_cast<std::size_t>(static_cast<const char*>(at) - data);
-        if (ampersandNeedsEscape(value, i)) return true;
-        at = std::memchr(data + i + 1, '&', n - i - 1);
-    }
-    return false;
-}
-
-void appendAttribute(std::string& out, std::string_view value) {
-    std::size_t plain = 0;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const char c = value[i];
-        if (!kMarkupChar[static_cast<unsigned char>(c)]) continue;
-        std::string_view entity;
-        if (c == '"')
-            entity = "&quot;";
-        else if (c == '<')
-            entity = "&lt;";
-        else if (c == '>')
-            entity = "&gt;";
-        else if (ampersandNeedsEscape(value, i))
-            entity = "&amp;";
-        else
-            continue;
-        out.append(value.substr(plain, i - plain));
-        out.append(entity);
-        plain = i + 1;
-    }
-    out.append(value.substr(plain));
 }
 
 // The file size text as hundredths of a kilobyte, rounded half to even, with its sign.
@@ -243,8 +186,8 @@ void appendCell(ChunkWriter& out, HtmlElement& image, int column, std::string_vi
     // The address appears twice; an address that needs entities is written once and copied.
     std::string escaped;
     std::string_view srcText = src;
-    if (needsEntities(src)) {
-        appendAttribute(escaped, src);
+    if (galleryAttributeNeedsReferences(src)) {
+        appendGalleryAttribute(escaped, src);
         srcText = escaped;
     }
     const std::string heightAttribute = GetHeightAttribute(toInt16(height));
@@ -292,7 +235,7 @@ std::string KilobytesText(std::string_view fileSizeText, std::string_view decima
 
 std::string AttributeText(std::string_view value) {
     std::string out;
-    appendAttribute(out, value);
+    appendGalleryAttribute(out, value);
     return out;
 }
 

@@ -1,6 +1,6 @@
 #include "page_generators/PostFormPage.h"
 
-#include "page_generators/PageMarkup.h"
+#include "shared/Escape.h"
 #include "shared/ProgramFileAddress.h"
 
 namespace tessaly {
@@ -8,10 +8,10 @@ namespace tessaly {
 std::string PostFormPage(const std::string& title, const std::string& site, const std::string& path,
                          const std::vector<PostField>& fields, const std::string& folder) {
     // The page is UTF-8 and says so before any value.
-    std::string page = "<html><head><meta charset=\"utf-8\"> <title>" + HtmlText(title) + "</title></head><body>";
-    page += "<form action=\"" + HtmlText(site + path + QueryValue(title)) + "\" method=\"post\">";
+    std::string page = "<html><head><meta charset=\"utf-8\"> <title>" + htmlText(title) + "</title></head><body>";
+    page += "<form action=\"" + htmlText(site + path + queryValue(title)) + "\" method=\"post\">";
     for (const auto& field : fields)
-        page += "<input type=\"hidden\" name= \"" + HtmlText(field.name) + "\" value= \"" + HtmlText(field.value) +
+        page += "<input type=\"hidden\" name= \"" + htmlText(field.name) + "\" value= \"" + htmlText(field.value) +
                 "\">";
     page += "<input type=\"submit\" style=\"display:none\" /> ";
     page += "<img src=\"" + ProgramFileAddress(folder, {"Images", "loading.gif"}) + "\"  /> ";

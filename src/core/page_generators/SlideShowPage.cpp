@@ -1,7 +1,6 @@
 #include "page_generators/SlideShowPage.h"
 
-#include "browser_host/DocumentScripts.h"
-#include "page_generators/PageMarkup.h"
+#include "shared/Escape.h"
 #include "shared/ProgramFileAddress.h"
 
 namespace tessaly {
@@ -68,8 +67,8 @@ std::string SlideShowHead() {
 }
 
 std::string SlideShowEntry(std::int32_t index, const std::string& imageAddress, const std::string& caption) {
-    return "SLIDES[" + std::to_string(index) + "]  =[" + JsStringLiteral(imageAddress) + " , " +
-           JsStringLiteral(caption) + "];" + kCrLf;
+    return "SLIDES[" + std::to_string(index) + "]  =[" + jsStringLiteral(imageAddress) + " , " +
+           jsStringLiteral(caption) + "];" + kCrLf;
 }
 
 std::string SlideShowToolbar(const std::string& folder) {

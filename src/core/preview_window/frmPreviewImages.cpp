@@ -3,6 +3,7 @@
 #include "gallery/GalleryPage.h"
 #include "page_generators/PreviewDocument.h"
 #include "preview_window/frmAbout.h"
+#include "shared/ShowFailure.h"
 #include "shared/Diagnostics.h"
 #include "shared/Failure.h"
 #include "shared/MakerSite.h"
@@ -44,7 +45,9 @@ frmPreviewImages::frmPreviewImages(PreviewServices services, PreviewBrowsers bro
       m_slideShow(m_services.state, m_services.prompts, m_browsers.wbPreviewImages,
                   [this] { return m_view.txtHtmlCode(); }),
       m_videoPage(m_services.state, m_services.prompts),
-      m_albumPage(m_services.state, m_services.pump, m_browsers.wbPreviewImages) {
+      m_albumPage(m_services.state, m_services.pump, m_browsers.wbPreviewImages),
+      m_webTools({m_services.state, m_services.host, m_services.prompts, m_services.shell,
+                  [this](const std::string& text) { actionStatus(text); }}) {
     // The status line follows the browser as it comes and goes.
     m_services.host.watchLink([this] { RefreshLinkStatus(); });
 }
@@ -92,6 +95,18 @@ void frmPreviewImages::ShowVideoPage() {
 bool frmPreviewImages::BuildAlbumPage(std::int16_t albumId, const std::string& albumName) {
     return m_albumPage.build(albumId, albumName, albums().albumPageAddresses(albumId));
 }
+
+void frmPreviewImages::cmdCheckDomain_Click() { m_webTools.checkDomain(); }
+
+void frmPreviewImages::cmdInternetSpeed_Click() { m_webTools.internetSpeed(); }
+
+void frmPreviewImages::cmdIpLocation_Click() { m_webTools.ipLocation(); }
+
+void frmPreviewImages::cmdSaveAsPDF_Click() { m_webTools.saveAsPdf(); }
+
+void frmPreviewImages::cmdSavePage_Click() { m_webTools.savePage(); }
+
+void frmPreviewImages::cmdTutorial_Click() { m_webTools.tutorial(); }
 
 void frmPreviewImages::WritePreviewDocument() { writePreviewDocument(m_browsers.wbPreviewImages, m_services.state.PageHtml); }
 
@@ -276,7 +291,7 @@ void frmPreviewImages::runHandler(const std::function<void()>& handler) {
         actionStatus(stopped.what());
     } catch (const std::exception& failure) {
         actionStatus(failure.what());
-        m_services.prompts.messageBox(failure.what(), kProgramTitle, MsgIcon::Exclamation);
+        showFailure(m_services.prompts, failure, MsgIcon::Exclamation);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "page_generators/SlideShowBuilder.h"
 #include "page_generators/SlideShowTemplate.h"
 #include "page_generators/VideoPageBuilder.h"
+#include "preview_window/WebTools.h"
 #include "shared/AppControl.h"
 #include "shared/MduGlobalProcedures.h"
 #include "shared/ProcessStarter.h"
@@ -164,8 +165,6 @@ public:
 private:
     // Tells the status line how an action ended.
     void actionStatus(const std::string& text) { m_view.setActionStatus(text); }
-    // Opens `address` in a new browser window and says where it opened.
-    void openToolWindow(const std::string& tool, const std::string& address);
     // The title of the page the window works on, else its address.
     std::string currentPageName();
     // Why there is no gallery of the page: it is not open in the linked browser, and how to pick one.
@@ -185,6 +184,7 @@ private:
     SlideShowBuilder m_slideShow;
     VideoPageBuilder m_videoPage;
     AlbumPageBuilder m_albumPage;
+    WebTools m_webTools;
 };
 
 }  // namespace tessaly

@@ -10,8 +10,14 @@ namespace tessaly::text {
 
 std::string trim(std::string_view s);
 std::string replaceAll(std::string_view s, std::string_view from, std::string_view to);
+// The program's one case-insensitive comparison: ASCII letters match either case, any other byte
+// only itself (a non-ASCII letter is compared exactly).
+bool equalsNoCase(char a, char b);
+bool equalsNoCase(std::string_view a, std::string_view b);
+bool startsWithNoCase(std::string_view s, std::string_view prefix);
 bool containsNoCase(std::string_view haystack, std::string_view needle);
-bool endsWith(std::string_view s, std::string_view tail);
+// The text with ASCII letters in lower case.
+std::string lowerAscii(std::string_view s);
 // Number of characters of UTF-8 text (code points; a stray byte counts as one).
 std::size_t charCount(std::string_view s);
 // Whether `s` is well-formed UTF-8 (no stray bytes, overlong forms, surrogates or code points

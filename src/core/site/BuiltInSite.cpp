@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "shared/MakerSite.h"
+#include "shared/Text.h"
 #include "site/FormEncoding.h"
 #include "site/SiteAddresses.h"
 
@@ -21,13 +22,6 @@ bool sameToken(const std::string& a, const std::string& b) {
     return diff == 0;
 }
 
-bool startsWithNoCase(const std::string& s, const std::string& prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
 
 // The scheme and host of an address ("https://host:1/a" gives "https://host:1").
 std::string originOf(const std::string& address) {
@@ -120,7 +114,7 @@ SiteResponse BuiltInSite::route(const SiteRequest& request, const std::string& p
     }
     if (path == kVideosPath || path == kAlbumPath) {
         if (!post) return notAllowed(kPostOnly);
-        if (!request.contentType.empty() && !startsWithNoCase(request.contentType, "application/x-www-form-urlencoded"))
+        if (!request.contentType.empty() && !text::startsWithNoCase(request.contentType, "application/x-www-form-urlencoded"))
             return status(415, "Unsupported Media Type", "This page reads form fields only.");
         return path == kVideosPath ? videos(request) : album(request);
     }

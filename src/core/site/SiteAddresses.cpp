@@ -3,20 +3,13 @@
 #include <array>
 
 #include "shared/MakerSite.h"
+#include "shared/Text.h"
 
 namespace tessaly::site {
 namespace {
 
 bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (lower(s[i]) != lower(prefix[i])) return false;
-    return true;
-}
 
 bool allDigits(std::string_view s) {
     for (char c : s)
@@ -37,7 +30,7 @@ bool isHost(std::string_view host) {
     if (host.front() == '[') {
         if (host.size() < 3 || host.back() != ']') return false;
         for (char c : host.substr(1, host.size() - 2))
-            if (!((c >= '0' && c <= '9') || (lower(c) >= 'a' && lower(c) <= 'f') || c == ':' || c == '.')) return false;
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '.')) return false;
         return true;
     }
     for (char c : host) {
@@ -73,7 +66,7 @@ std::optional<WebLink> webLink(std::string_view filed) {
     std::size_t authorityStart = 0;
     const std::size_t schemeEnd = text.find("://");
     if (schemeEnd != std::string_view::npos && schemeEnd < text.find_first_of("/?#\\")) {
-        if (!startsWithNoCase(text, "http://") && !startsWithNoCase(text, "https://")) return std::nullopt;
+        if (!text::startsWithNoCase(text, "http://") && !text::startsWithNoCase(text, "https://")) return std::nullopt;
         href = std::string(text);
         authorityStart = schemeEnd + 3;
     } else {
@@ -104,7 +97,7 @@ std::optional<WebLink> webLink(std::string_view filed) {
 
     WebLink link;
     link.href = std::move(href);
-    for (char c : host) link.host += lower(c);
+    link.host += text::lowerAscii(host);
     return link;
 }
 

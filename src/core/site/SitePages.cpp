@@ -1,13 +1,13 @@
 #include "site/SitePages.h"
 
-#include "page_generators/PageMarkup.h"
+#include "shared/Escape.h"
 #include "shared/MakerSite.h"
 #include "site/SiteAddresses.h"
 
 namespace tessaly::site {
 namespace {
 
-std::string html(const std::string& value) { return HtmlText(value); }
+std::string html(const std::string& value) { return htmlText(value); }
 
 // The frame every page shares. `body` is finished markup; `title` is plain text.
 std::string layout(const std::string& title, const std::string& stylesheet, const std::string& body) {

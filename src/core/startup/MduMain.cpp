@@ -1,5 +1,6 @@
 #include "startup/MduMain.h"
 
+#include "shared/ShowFailure.h"
 #include "shared/Failure.h"
 #include "shared/MakerSite.h"
 #include "shared/Text.h"
@@ -26,7 +27,7 @@ StartOutcome MduMain::Main(const std::string& commandLine) {
             m_shell.open(ProductPageAddress());
             return StartOutcome::ProductPageOpened;
         }
-        if (!text::endsWith(commandLine, kLaunchMarker)) return StartOutcome::NothingToDo;
+        if (!std::string_view(commandLine).ends_with(kLaunchMarker)) return StartOutcome::NothingToDo;
 
         // Three characters go, whatever precedes the marker: callers pass the blank themselves.
         if (text::charCount(commandLine) < 3) throw Failure(kInvalidArgument, 5);
@@ -41,12 +42,12 @@ StartOutcome MduMain::Main(const std::string& commandLine) {
             FindBrowserWindow();
         } catch (const std::exception& failure) {
             m_state.CurrentBrowser = nullptr;
-            m_prompts.messageBox(failure.what(), kProgramTitle, MsgIcon::None, MsgButtons::Ok);
+            showFailure(m_prompts, failure);
         }
         m_showPreview();
         return StartOutcome::PreviewShown;
     } catch (const std::exception& failure) {
-        m_prompts.messageBox(failure.what(), kProgramTitle, MsgIcon::None, MsgButtons::Ok);
+        showFailure(m_prompts, failure);
         return StartOutcome::Failed;
     }
 }

@@ -1,6 +1,7 @@
-#include "album_store/frmFvAlbumWindow.h"
+#include "album_store/AlbumWindowLogic.h"
 
 #include "browser_host/BrowserHost.h"
+#include "shared/ShowFailure.h"
 #include "shared/ProgramTexts.h"
 #include "shared/Text.h"
 
@@ -16,33 +17,33 @@ bool occursAfterStart(const std::string& text, const char* piece) {
 }
 }  // namespace
 
-frmFvAlbumWindow::frmFvAlbumWindow(AlbumWindowMode mode, AlbumWindowServices services, AlbumWindowView& view)
+AlbumWindowLogic::AlbumWindowLogic(AlbumWindowMode mode, AlbumWindowServices services, AlbumWindowView& view)
     : m_mode(mode),
       m_services(std::move(services)),
       m_view(view),
       m_store(m_services.state, m_services.prompts, m_services.clock),
       m_expiryDate(m_services.clock() + kExpiryOffset) {}
 
-std::string frmFvAlbumWindow::caption() const { return m_mode == AlbumWindowMode::Select ? kSelectCaption : kAddCaption; }
-std::string frmFvAlbumWindow::okCaption() const {
+std::string AlbumWindowLogic::caption() const { return m_mode == AlbumWindowMode::Select ? kSelectCaption : kAddCaption; }
+std::string AlbumWindowLogic::okCaption() const {
     return m_mode == AlbumWindowMode::Select ? "Select Picture" : "Add Picture";
 }
-std::string frmFvAlbumWindow::newCaption() const {
+std::string AlbumWindowLogic::newCaption() const {
     return m_mode == AlbumWindowMode::Select ? "New Category" : "New Album";
 }
-std::string frmFvAlbumWindow::deleteCaption() const {
+std::string AlbumWindowLogic::deleteCaption() const {
     return m_mode == AlbumWindowMode::Select ? "DEL Category" : "DEL Album";
 }
 
-void frmFvAlbumWindow::message(const std::string& text, MsgIcon icon) {
+void AlbumWindowLogic::message(const std::string& text, MsgIcon icon) {
     m_services.prompts.messageBox(text, caption(), icon, MsgButtons::Ok);
 }
 
-void frmFvAlbumWindow::reportLoadFailure(const std::exception& failure) {
-    m_services.prompts.messageBox(failure.what(), kProgramTitle, MsgIcon::None, MsgButtons::Ok);
+void AlbumWindowLogic::reportLoadFailure(const std::exception& failure) {
+    showFailure(m_services.prompts, failure);
 }
 
-void frmFvAlbumWindow::Form_Load() {
+void AlbumWindowLogic::Form_Load() {
     try {
         m_fileNameCaption = m_services.state.PageAddress;
         if (m_mode == AlbumWindowMode::Add) {
@@ -65,7 +66,7 @@ void frmFvAlbumWindow::Form_Load() {
     m_view.refresh();
 }
 
-void frmFvAlbumWindow::opt_Click(AlbumType type) {
+void AlbumWindowLogic::opt_Click(AlbumType type) {
     m_type = type;
     try {
         FillCategoryList();
@@ -77,18 +78,18 @@ void frmFvAlbumWindow::opt_Click(AlbumType type) {
     m_view.refresh();
 }
 
-void frmFvAlbumWindow::FillCategoryList() {
+void AlbumWindowLogic::FillCategoryList() {
     std::vector<AlbumRow> rows = m_store.AlbumList(m_type);
     m_entries.clear();
     for (AlbumRow& row : rows) m_entries.push_back({std::move(row.Description), row.id});
     m_listIndex = m_entries.empty() ? -1 : 0;
 }
 
-void frmFvAlbumWindow::lstCategory_Click(int index) {
+void AlbumWindowLogic::lstCategory_Click(int index) {
     m_listIndex = index >= 0 && index < static_cast<int>(m_entries.size()) ? index : -1;
 }
 
-void frmFvAlbumWindow::mnueDeleteCat_Click() {
+void AlbumWindowLogic::mnueDeleteCat_Click() {
     // With no entry selected (after a button delete) there is nothing to act on.
     if (m_entries.empty() || m_listIndex < 0) return;
     m_store.DeleteCategory(m_entries[static_cast<std::size_t>(m_listIndex)].data);
@@ -97,7 +98,7 @@ void frmFvAlbumWindow::mnueDeleteCat_Click() {
     m_view.refresh();
 }
 
-void frmFvAlbumWindow::cmdCategory_Click() {
+void AlbumWindowLogic::cmdCategory_Click() {
     m_newAlbumName = m_services.prompts.inputBox(kEnterCategoryName, caption(), "");
     if (text::trim(m_newAlbumName).empty()) return;
     bool exists = false;
@@ -119,7 +120,7 @@ void frmFvAlbumWindow::cmdCategory_Click() {
     m_view.refresh();
 }
 
-void frmFvAlbumWindow::cmdDeleteCategory_Click() {
+void AlbumWindowLogic::cmdDeleteCategory_Click() {
     if (m_listIndex < 0) {
         message(kSelectCategoryFirst, MsgIcon::Information);
         return;
@@ -134,35 +135,35 @@ void frmFvAlbumWindow::cmdDeleteCategory_Click() {
     m_view.refresh();
 }
 
-void frmFvAlbumWindow::chkExpireDate_Click(bool checked) {
+void AlbumWindowLogic::chkExpireDate_Click(bool checked) {
     m_expiryChecked = checked;
     m_expiryDate = m_services.clock() + kExpiryOffset;
     m_expiryPickerEnabled = checked;
     m_view.refresh();
 }
 
-void frmFvAlbumWindow::dtpExpiryDate_Change(std::chrono::system_clock::time_point value) { m_expiryDate = value; }
+void AlbumWindowLogic::dtpExpiryDate_Change(std::chrono::system_clock::time_point value) { m_expiryDate = value; }
 
-void frmFvAlbumWindow::lblFileName_Click() {
+void AlbumWindowLogic::lblFileName_Click() {
     // The opener's answer is not examined; an empty name has nothing to open.
     if (!m_services.state.PageFileName.empty()) m_services.shell.open(m_services.state.PageFileName);
 }
 
-bool frmFvAlbumWindow::IsYouTubeAddress() const { return occursAfterStart(m_services.state.PageAddress, "youtube"); }
+bool AlbumWindowLogic::IsYouTubeAddress() const { return occursAfterStart(m_services.state.PageAddress, "youtube"); }
 
-bool frmFvAlbumWindow::IsImageAddress() const {
+bool AlbumWindowLogic::IsImageAddress() const {
     const std::string& a = m_services.state.PageAddress;
     return occursAfterStart(a, ".jpg") || occursAfterStart(a, ".gif") || occursAfterStart(a, ".png");
 }
 
-void frmFvAlbumWindow::cmdOK_Click() {
+void AlbumWindowLogic::cmdOK_Click() {
     if (m_mode == AlbumWindowMode::Select)
         ChooseAlbum();
     else
         FileAlbumPage();
 }
 
-void frmFvAlbumWindow::cmdCancel_Click() {
+void AlbumWindowLogic::cmdCancel_Click() {
     if (m_mode == AlbumWindowMode::Select) {
         m_services.state.SelectedAlbumId = 0;
         m_services.state.SelectedAlbumName.clear();
@@ -170,7 +171,7 @@ void frmFvAlbumWindow::cmdCancel_Click() {
     m_view.closeView();
 }
 
-void frmFvAlbumWindow::ChooseAlbum() {
+void AlbumWindowLogic::ChooseAlbum() {
     if (m_listIndex < 0 || m_listIndex >= static_cast<int>(m_entries.size())) {
         message(kSelectAlbumFirst, MsgIcon::Information);
         return;
@@ -187,7 +188,7 @@ void frmFvAlbumWindow::ChooseAlbum() {
     m_view.closeView();
 }
 
-void frmFvAlbumWindow::FileAlbumPage() {
+void AlbumWindowLogic::FileAlbumPage() {
     if (m_listIndex < 0) {
         message(kSelectCategoryFirst, MsgIcon::Information);
         return;
@@ -213,7 +214,7 @@ void frmFvAlbumWindow::FileAlbumPage() {
     fileStep(albumId, defaultTitle);
 }
 
-void frmFvAlbumWindow::fileStep(std::int32_t albumId, const std::string& defaultTitle) {
+void AlbumWindowLogic::fileStep(std::int32_t albumId, const std::string& defaultTitle) {
     SharedState& s = m_services.state;
     if (m_type == AlbumType::Page || m_type == AlbumType::YouTube) {
         s.PageFileTitle = m_services.prompts.inputBox(kEnterUrlDescription, caption(), defaultTitle);

@@ -57,10 +57,10 @@ struct AlbumWindowServices {
 
 // The logic of the album windows. The widget forwards each event to the handler of the same
 // name and draws the state it reads here.
-class frmFvAlbumWindow {
+class AlbumWindowLogic {
 public:
-    frmFvAlbumWindow(AlbumWindowMode mode, AlbumWindowServices services, AlbumWindowView& view);
-    virtual ~frmFvAlbumWindow() = default;
+    AlbumWindowLogic(AlbumWindowMode mode, AlbumWindowServices services, AlbumWindowView& view);
+    virtual ~AlbumWindowLogic() = default;
 
     AlbumWindowMode mode() const { return m_mode; }
     std::string caption() const;
@@ -134,17 +134,17 @@ private:
 };
 
 // The selection window: chooses an album for the album page.
-class frmFvSelectWebPages : public frmFvAlbumWindow {
+class frmFvSelectWebPages : public AlbumWindowLogic {
 public:
     frmFvSelectWebPages(AlbumWindowServices services, AlbumWindowView& view)
-        : frmFvAlbumWindow(AlbumWindowMode::Select, std::move(services), view) {}
+        : AlbumWindowLogic(AlbumWindowMode::Select, std::move(services), view) {}
 };
 
 // The add window: files the current page in an album.
-class frmFvAddWebPages : public frmFvAlbumWindow {
+class frmFvAddWebPages : public AlbumWindowLogic {
 public:
     frmFvAddWebPages(AlbumWindowServices services, AlbumWindowView& view)
-        : frmFvAlbumWindow(AlbumWindowMode::Add, std::move(services), view) {}
+        : AlbumWindowLogic(AlbumWindowMode::Add, std::move(services), view) {}
 };
 
 }  // namespace tessaly

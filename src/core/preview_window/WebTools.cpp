@@ -1,11 +1,8 @@
-#include "preview_window/frmPreviewImages.h"
-#include "shared/MakerSite.h"
-#include "startup/MduMain.h"
+#include "preview_window/WebTools.h"
 
-// The web tool buttons. Four of them open a new browser window on an address made of the maker's
-// wrapper script, a service and the page; nothing in it is escaped, since the wrapper script takes
-// the address as it stands. Failures of the browser host pass to the caller (runHandler reports
-// them to the person).
+#include "shared/MakerSite.h"
+#include "shared/MduGlobalProcedures.h"
+#include "shared/ProgramTexts.h"
 
 namespace tessaly {
 namespace {
@@ -22,52 +19,54 @@ constexpr const char* kPdfRequestTail =
 
 }  // namespace
 
+WebTools::WebTools(WebToolServices services) : m_services(std::move(services)) {}
+
 // Every call opens one more window; the window stays open when the object is released.
-void frmPreviewImages::openToolWindow(const std::string& tool, const std::string& address) {
+void WebTools::openToolWindow(const std::string& tool, const std::string& address) {
     std::shared_ptr<BrowserApplication> browser = m_services.host.createBrowserApplication();
     browser->setVisible(true);
     browser->Navigate(address);
     const std::string where = browser->OpenedIn();
-    actionStatus(tool + " opened in " + (where.empty() ? "a new browser window" : where) + ".");
+    m_services.tellStatus(tool + " opened in " + (where.empty() ? "a new browser window" : where) + ".");
 }
 
-void frmPreviewImages::cmdCheckDomain_Click() {
+void WebTools::checkDomain() {
     openToolWindow("Check Domain", ToolWrapperPrefix() + WhoisServiceBase() + m_services.state.PageAddress);
 }
 
-void frmPreviewImages::cmdInternetSpeed_Click() {
+void WebTools::internetSpeed() {
     openToolWindow("Internet Speed", ToolWrapperPrefix() + SpeedTestServiceAddress());
 }
 
-void frmPreviewImages::cmdIpLocation_Click() { openToolWindow("IP Location", ToolWrapperPrefix() + IpLocationServiceAddress()); }
+void WebTools::ipLocation() { openToolWindow("IP Location", ToolWrapperPrefix() + IpLocationServiceAddress()); }
 
 // The request carries the full PageUrl (with its scheme); the empty page key is what stops it.
-void frmPreviewImages::cmdSaveAsPDF_Click() {
+void WebTools::saveAsPdf() {
     const std::string request = PdfServiceBase() + kPdfRequestPath + m_services.state.PageUrl + kPdfRequestTail;
     if (m_services.state.PageAddress == "") {
         m_services.prompts.messageBox(kNoPageForPdf, kProgramTitle, MsgIcon::Exclamation);
-        actionStatus("Save As Pdf did not run: there is no page address.");
+        m_services.tellStatus("Save As Pdf did not run: there is no page address.");
         return;
     }
     openToolWindow("Save As Pdf", ToolWrapperPrefix() + request);
 }
 
-void frmPreviewImages::cmdSavePage_Click() {
+void WebTools::savePage() {
     const auto browser = m_services.state.CurrentBrowser;
     if (!browser) {
         m_services.prompts.messageBox(kNoTabToSave, kProgramTitle, MsgIcon::Exclamation);
-        actionStatus("Save Page did not run: Tessaly is linked to no tab.");
+        m_services.tellStatus("Save Page did not run: Tessaly is linked to no tab.");
         return;
     }
     browser->ExecWB(OLECMDID_SAVEAS, OLECMDEXECOPT_PROMPTUSER);
     const std::string path = browser->SavedPath();
-    actionStatus(path.empty() ? "Save Page: nothing was saved." : "Saved the page to " + path + ".");
+    m_services.tellStatus(path.empty() ? "Save Page: nothing was saved." : "Saved the page to " + path + ".");
 }
 
 // Opens in the desktop's default browser; whether a handler started is not examined.
-void frmPreviewImages::cmdTutorial_Click() {
+void WebTools::tutorial() {
     m_services.shell.open(ProductPageAddress());
-    actionStatus("Tutorial opened in your default browser.");
+    m_services.tellStatus("Tutorial opened in your default browser.");
 }
 
 }  // namespace tessaly
