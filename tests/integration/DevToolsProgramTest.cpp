@@ -107,7 +107,8 @@ TEST_F(TessalyWithBrowser, ListPagesPrintsTheWebPageListAndEnds) {
     const QString port = QString::number(server->port());
     EXPECT_TRUE(expected.contains("127.0.0.1:" + port + "/first.html\n")) << expected.toStdString();
     EXPECT_TRUE(expected.contains("127.0.0.1:" + port + "/my page.html\n")) << expected.toStdString();
-    EXPECT_TRUE(expected.contains("\n127.0.0.1:" + QString::number(secure->port()) + "/secure.html\n"))
+    // The list keeps the browser's tab order, in which the secure tab may come first.
+    EXPECT_TRUE(("\n" + expected).contains("\n127.0.0.1:" + QString::number(secure->port()) + "/secure.html\n"))
         << "a secure page is listed without its scheme, as a plain one is: " << expected.toStdString();
 
     const ProgramRun run = runProgram({option(), "--list-pages"});
