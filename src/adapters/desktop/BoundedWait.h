@@ -43,8 +43,8 @@ public:
     // Ends the wait now (or, called before run, at once when it starts).
     void end();
     // Ends the wait when `signal` of `sender` comes, for as long as the wait lives.
-    template <typename Signal>
-    void endOn(const typename QtPrivate::FunctionPointer<Signal>::Object* sender, Signal signal) {
+    template <typename Sender, typename Signal>
+    void endOn(const Sender* sender, Signal signal) {
         QObject::connect(sender, signal, &m_loop, [this] { end(); });
     }
     // Ends the wait when its condition holds.
