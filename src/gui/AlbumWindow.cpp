@@ -12,8 +12,9 @@
 
 #include "PictureBackground.h"
 #include "Twips.h"
-#include "shared/ShowFailure.h"
+#include "desktop/QtText.h"
 #include "shared/ProgramTexts.h"
+#include "shared/ShowFailure.h"
 
 namespace tessaly {
 namespace {
@@ -23,8 +24,6 @@ constexpr int kClientHeightTwips = 4860;
 constexpr int kSelectListHeight = 4080;
 constexpr int kAddListHeight = 2190;
 constexpr const char* kDateFormat = "dd-MMM-yyyy";
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QDateTime toQt(std::chrono::system_clock::time_point t) {
     return QDateTime::fromMSecsSinceEpoch(
@@ -76,7 +75,7 @@ AlbumWindow::AlbumWindow(AlbumWindowMode mode, AlbumWindowServices services, con
         m_logic = std::make_unique<frmFvSelectWebPages>(std::move(services), *this);
     else
         m_logic = std::make_unique<frmFvAddWebPages>(std::move(services), *this);
-    setWindowTitle(q(m_logic->caption()));
+    setWindowTitle(toQString(m_logic->caption()));
 
     m_client = new PictureBackground(palette().color(QPalette::Window), appPath + "/icons/background.png", this);
     m_client->setGeometry(0, 0, twipsToPx(kClientWidthTwips), twipsToPx(kClientHeightTwips));
@@ -108,10 +107,10 @@ AlbumWindow::AlbumWindow(AlbumWindowMode mode, AlbumWindowServices services, con
     connect(m_lstCategory, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { m_mnuFile->popup(m_lstCategory->viewport()->mapToGlobal(at)); });
 
-    m_cmdOK = addButton("cmdOK", q(m_logic->okCaption()), 480);
+    m_cmdOK = addButton("cmdOK", toQString(m_logic->okCaption()), 480);
     m_cmdCancel = addButton("cmdCancel", "Cancel", 960);
-    m_cmdCategory = addButton("cmdCategory", q(m_logic->newCaption()), 1440);
-    m_cmdDeleteCategory = addButton("cmdDeleteCategory", q(m_logic->deleteCaption()), 1920);
+    m_cmdCategory = addButton("cmdCategory", toQString(m_logic->newCaption()), 1440);
+    m_cmdDeleteCategory = addButton("cmdDeleteCategory", toQString(m_logic->deleteCaption()), 1920);
     connect(m_cmdOK, &QPushButton::clicked, this, [this] { run([this] { m_logic->cmdOK_Click(); }); });
     connect(m_cmdCancel, &QPushButton::clicked, this, [this] { run([this] { m_logic->cmdCancel_Click(); }); });
     connect(m_cmdCategory, &QPushButton::clicked, this, [this] { run([this] { m_logic->cmdCategory_Click(); }); });
@@ -203,12 +202,12 @@ void AlbumWindow::refresh() {
     }
     m_lstCategory->clear();
     for (const AlbumListEntry& entry : m_logic->entries()) {
-        auto* item = new QListWidgetItem(q(entry.text), m_lstCategory);
+        auto* item = new QListWidgetItem(toQString(entry.text), m_lstCategory);
         item->setData(Qt::UserRole, entry.data);
     }
     m_lstCategory->setCurrentRow(m_logic->listIndex());
     if (m_logic->listIndex() < 0) m_lstCategory->clearSelection();
-    m_lblFileName->setText(q(m_logic->fileNameCaption()));
+    m_lblFileName->setText(toQString(m_logic->fileNameCaption()));
     m_lblFileName->adjustSize();
     m_lblFileName->resize(m_lblFileName->width(), twipsToPx(195));
     m_chkExpireDate->setChecked(m_logic->expiryChecked());

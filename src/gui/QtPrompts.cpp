@@ -1,17 +1,17 @@
 #include "QtPrompts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QStandardPaths>
-#include <QDir>
-#include <QFileInfo>
+
+#include "desktop/QtText.h"
 
 namespace tessaly {
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QMessageBox::Icon toIcon(MsgIcon icon) {
     switch (icon) {
@@ -34,7 +34,7 @@ QWidget* QtPrompts::dialogParent() const {
 }
 
 MsgAnswer QtPrompts::messageBox(const std::string& text, const std::string& title, MsgIcon icon, MsgButtons buttons) {
-    QMessageBox box(toIcon(icon), q(title), q(text), QMessageBox::NoButton, dialogParent());
+    QMessageBox box(toIcon(icon), toQString(title), toQString(text), QMessageBox::NoButton, dialogParent());
     switch (buttons) {
         case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
         case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
@@ -50,21 +50,21 @@ MsgAnswer QtPrompts::messageBox(const std::string& text, const std::string& titl
 
 std::string QtPrompts::inputBox(const std::string& prompt, const std::string& title, const std::string& defaultText) {
     bool ok = false;
-    const QString answer =
-        QInputDialog::getText(dialogParent(), q(title), q(prompt), QLineEdit::Normal, q(defaultText), &ok);
+    const QString answer = QInputDialog::getText(dialogParent(), toQString(title), toQString(prompt), QLineEdit::Normal,
+                                                 toQString(defaultText), &ok);
     return ok ? answer.toStdString() : std::string();
 }
 
 std::optional<std::string> QtPrompts::saveFileName(const std::string& title, const std::string& suggestedName,
                                                    const std::string& filter) {
     // A bare file name starts in the downloads folder (XDG), else in the home folder.
-    QString start = q(suggestedName);
+    QString start = toQString(suggestedName);
     if (QFileInfo(start).isRelative()) {
         QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
         if (folder.isEmpty()) folder = QDir::homePath();
         start = QDir(folder).filePath(start);
     }
-    const QString path = QFileDialog::getSaveFileName(dialogParent(), q(title), start, q(filter));
+    const QString path = QFileDialog::getSaveFileName(dialogParent(), toQString(title), start, toQString(filter));
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
 }

@@ -175,13 +175,13 @@ TEST_F(PipeLink, TheStartRequestThenRepliesRoutedByNumber) {
     answerNextWith({{"ok", true}, {"result", QJsonArray{1, 2}}}, 20);
     EXPECT_EQ(transport->call("windows", {}, 3000).toArray(), (QJsonArray{1, 2}));
 
-    // The extension's own failure comes back as the message, numbered as a refusal.
+    // The extension's own failure comes back as the message, as a refusal.
     answerNextWith({{"ok", false}, {"error", "Cannot access a chrome:// URL"}}, 20);
     try {
         transport->call("read", {{"tabId", 9}}, 3000);
         FAIL();
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), kRefused);
+    } catch (const ExtensionFailure& f) {
+        EXPECT_EQ(f.kind(), ExtensionFailure::Kind::Refused);
         EXPECT_EQ(f.description(), "Cannot access a chrome:// URL");
     }
     // The browser keeping the extension out of a page is a case of its own.
@@ -189,8 +189,8 @@ TEST_F(PipeLink, TheStartRequestThenRepliesRoutedByNumber) {
     try {
         transport->call("read", {{"tabId", 9}}, 3000);
         FAIL();
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), kPageRefused);
+    } catch (const ExtensionFailure& f) {
+        EXPECT_EQ(f.kind(), ExtensionFailure::Kind::PageRefused);
     }
     EXPECT_TRUE(transport->isOpen());
 }
@@ -215,8 +215,8 @@ TEST_F(PipeLink, AReplyNobodyWaitsForIsPassedOverAndBadJsonFailsTheWaitingReques
     try {
         transport->call("tab", {}, 8000);
         FAIL();
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), kBadMessage);
+    } catch (const ExtensionFailure& f) {
+        EXPECT_EQ(f.kind(), ExtensionFailure::Kind::BadMessage);
         EXPECT_NE(f.description().find("not JSON"), std::string::npos) << f.description();
     }
     EXPECT_LT(clock.elapsed(), 4000);
@@ -229,8 +229,8 @@ TEST_F(PipeLink, NoReplyInTimeIsATimeOut) {
     try {
         transport->call("tab", {}, 300);
         FAIL();
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), kTimedOut);
+    } catch (const ExtensionFailure& f) {
+        EXPECT_EQ(f.kind(), ExtensionFailure::Kind::TimedOut);
     }
     EXPECT_TRUE(transport->isOpen());
 }
@@ -242,8 +242,8 @@ TEST_F(PipeLink, ALengthOverTheLimitClosesTheLink) {
     try {
         transport->call("tab", {}, 8000);
         FAIL();
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), kConnectionLost);
+    } catch (const ExtensionFailure& f) {
+        EXPECT_EQ(f.kind(), ExtensionFailure::Kind::ConnectionLost);
         EXPECT_NE(f.description().find("at most"), std::string::npos) << f.description();
     }
     EXPECT_FALSE(transport->isOpen());
@@ -260,8 +260,8 @@ TEST_F(PipeLink, ABrowserThatQuitsMidMessageEndsTheWaitWithAClearMessage) {
     try {
         transport->call("windows", {}, 8000);
         FAIL();
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), kConnectionLost);
+    } catch (const ExtensionFailure& f) {
+        EXPECT_EQ(f.kind(), ExtensionFailure::Kind::ConnectionLost);
         EXPECT_NE(f.description().find("in the middle of a message"), std::string::npos) << f.description();
     }
     EXPECT_EQ(closedCalls, 1);
@@ -277,15 +277,15 @@ TEST_F(PipeLink, NoStartRequestOrABrowserGoneBeforeItFailsTheStart) {
     try {
         transport->readStart(200);
         FAIL();
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), kTimedOut);
+    } catch (const ExtensionFailure& f) {
+        EXPECT_EQ(f.kind(), ExtensionFailure::Kind::TimedOut);
     }
     browserQuits();
     try {
         transport->readStart(2000);
         FAIL();
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), kConnectionLost);
+    } catch (const ExtensionFailure& f) {
+        EXPECT_EQ(f.kind(), ExtensionFailure::Kind::ConnectionLost);
     }
 }
 

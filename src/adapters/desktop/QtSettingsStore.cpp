@@ -2,19 +2,15 @@
 
 #include <QSettings>
 
+#include "desktop/QtText.h"
 #include "shared/Failure.h"
 
 namespace tessaly {
-namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 void QtSettingsStore::saveSetting(const std::string& application, const std::string& section, const std::string& key,
                                   const std::string& value) {
-    QSettings settings(QSettings::UserScope, q(application), q(application));
-    settings.setValue(q(section) + "/" + q(key), q(value));
+    QSettings settings(QSettings::UserScope, toQString(application), toQString(application));
+    settings.setValue(toQString(section) + "/" + toQString(key), toQString(value));
     settings.sync();
     if (settings.status() != QSettings::NoError)
         throw Failure("The settings file " + settings.fileName().toStdString() + " could not be written.");
@@ -22,8 +18,8 @@ void QtSettingsStore::saveSetting(const std::string& application, const std::str
 
 std::optional<std::string> QtSettingsStore::getSetting(const std::string& application, const std::string& section,
                                                        const std::string& key) {
-    QSettings settings(QSettings::UserScope, q(application), q(application));
-    const QVariant v = settings.value(q(section) + "/" + q(key));
+    QSettings settings(QSettings::UserScope, toQString(application), toQString(application));
+    const QVariant v = settings.value(toQString(section) + "/" + toQString(key));
     if (!v.isValid()) return std::nullopt;
     return v.toString().toStdString();
 }

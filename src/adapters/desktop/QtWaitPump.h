@@ -4,9 +4,8 @@
 
 namespace tessaly {
 
-// Sleeps while processing the application's pending events, in small steps so that the window
-// keeps painting during a wait. The person's input waits until the wait is over; Escape stops it
-// (WaitIndicator).
+// Sleeps in a nested event loop (BoundedWait), so that the window keeps painting during a wait.
+// The person's input waits until the wait is over; Escape stops it (WaitIndicator).
 class QtWaitPump : public WaitPump {
 public:
     void sleepAndPump(std::chrono::milliseconds duration) override;

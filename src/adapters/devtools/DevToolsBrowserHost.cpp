@@ -6,8 +6,9 @@
 #include <QUrl>
 
 #include "browser_host/DocumentScripts.h"
-#include "desktop/WaitIndicator.h"
 #include "browser_host/SnapshotCollection.h"
+#include "desktop/WaitIndicator.h"
+#include "devtools/DevToolsFailure.h"
 #include "devtools/DevToolsLink.h"
 #include "shared/Failure.h"
 
@@ -40,6 +41,10 @@ QString waitName(const TargetInfo& t) {
     return url.authority() + url.path();
 }
 
+void throwIfTabClosed(DevToolsLink& link, const QString& targetId, const TargetInfo& before) {
+    if (!link.target(targetId)) throw Failure("The browser tab \"" + tabName(before) + "\" was closed.");
+}
+
 // Runs the first `count` of `commands` on a tab, together, and words their failures for a
 // person: a closed tab, a tab that does not answer (a modal alert() blocks every command to it).
 std::vector<QJsonObject> callTab(DevToolsLink& link, const QString& targetId, std::vector<Command> commands,
@@ -54,13 +59,16 @@ std::vector<QJsonObject> callTab(DevToolsLink& link, const QString& targetId, st
         return link.callAll(commands, timeoutMs);
     } catch (const Stopped&) {
         throw;
-    } catch (const Failure& failure) {
-        if (failure.number() == kConnectionLost) throw;
-        if (!link.target(targetId)) throw Failure("The browser tab \"" + tabName(*before) + "\" was closed.");
-        if (failure.number() == kTimedOut)
+    } catch (const DevToolsFailure& failure) {
+        if (failure.kind() == DevToolsFailure::Kind::ConnectionLost) throw;
+        throwIfTabClosed(link, targetId, *before);
+        if (failure.kind() == DevToolsFailure::Kind::TimedOut)
             throw Failure("The browser tab \"" + tabName(*before) + "\" did not answer within " +
                           std::to_string(timeoutMs / 1000) +
                           " seconds. It may be showing a message box (such as an alert); close it and try again.");
+        throw;
+    } catch (const Failure&) {
+        throwIfTabClosed(link, targetId, *before);
         throw;
     }
 }
@@ -110,9 +118,9 @@ private:
         try {
             replies = callTab(link, id, {{"Runtime.evaluate", evaluateParams(script), {}},
                                          {"Page.getResourceTree", {}, {}}}, treeAlongside ? 2 : 1, timeoutMs);
-        } catch (const Failure& failure) {
+        } catch (const DevToolsFailure& failure) {
             // A browser without the resource tree (it refuses the method): read without it.
-            if (!treeAlongside || failure.number() != kRefused) throw;
+            if (!treeAlongside || failure.kind() != DevToolsFailure::Kind::Refused) throw;
             replies = callTab(link, id, {{"Runtime.evaluate", evaluateParams(script), {}}}, 1, timeoutMs);
         }
         std::vector<ElementValues> values = parseElementValues(evaluationValue(replies[0]).toString());
@@ -129,9 +137,9 @@ private:
         try {
             rememberTree(link, id, values, callTab(link, id, {{"Page.getResourceTree", {}, {}}}, 1, timeoutMs)[0]);
             fillMissingSizes(values, link.treeSizes(id).sizes);
-        } catch (const Failure& failure) {
+        } catch (const DevToolsFailure& failure) {
             // As above: those sizes stay unknown. A browser or tab that went away still fails the read.
-            if (failure.number() != kRefused) throw;
+            if (failure.kind() != DevToolsFailure::Kind::Refused) throw;
         }
         return values;
     }
@@ -292,9 +300,12 @@ std::shared_ptr<DevToolsLink> DevToolsBrowserHost::link() {
         throw;
     } catch (const Failure& failure) {
         if (!m_endpoint.usable()) throw Failure("Tessaly is not linked to a browser: " + failure.description() + ".");
-        throw Failure("Tessaly cannot reach your browser at " + m_endpoint.label().toStdString() + " (" +
-                          failure.description() + "). " + startHint(),
-                      failure.number());
+        const std::string why = "Tessaly cannot reach your browser at " + m_endpoint.label().toStdString() + " (" +
+                                failure.description() + "). " + startHint();
+        // The kind goes along, so that callers can still tell a browser that is not running.
+        if (const auto* devTools = dynamic_cast<const DevToolsFailure*>(&failure))
+            throw DevToolsFailure(why, devTools->kind());
+        throw Failure(why, failure.number());
     }
     m_link->setOnClose([this] { linkChanged(); });
     linkChanged();
@@ -327,8 +338,8 @@ std::shared_ptr<ShellWindows> DevToolsBrowserHost::createShellWindows() {
     std::shared_ptr<DevToolsLink> l;
     try {
         l = link();
-    } catch (const Failure& failure) {
-        if (failure.number() == kNotRunning) return none();
+    } catch (const DevToolsFailure& failure) {
+        if (failure.kind() == DevToolsFailure::Kind::NotRunning) return none();
         throw;
     }
     return std::make_shared<DevToolsShellWindows>(l, l->targets(m_options.callTimeoutMs), m_prompts, m_options);

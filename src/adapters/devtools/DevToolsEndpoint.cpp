@@ -4,7 +4,7 @@
 #include <QHostAddress>
 #include <QProcessEnvironment>
 
-#include "devtools/DevToolsTransport.h"
+#include "devtools/DevToolsFailure.h"
 #include "shared/Failure.h"
 
 namespace tessaly::devtools {
@@ -73,9 +73,9 @@ ResolvedEndpoint resolveDevToolsEndpoint(const DevToolsEndpoint& endpoint) {
     if (endpoint.activePortFile.isEmpty()) return {endpoint.host, endpoint.port, {}};
     QFile file(endpoint.activePortFile);
     if (!file.open(QIODevice::ReadOnly))
-        throw Failure("the browser's port file " + endpoint.activePortFile.toStdString() +
-                      " cannot be read; is the browser running?",
-                      kNotRunning);
+        throw DevToolsFailure("the browser's port file " + endpoint.activePortFile.toStdString() +
+                                  " cannot be read; is the browser running?",
+                              DevToolsFailure::Kind::NotRunning);
     const quint16 port = file.readLine().trimmed().toUShort();
     const QString path = QString::fromUtf8(file.readLine().trimmed());
     if (port == 0 || !path.startsWith('/'))

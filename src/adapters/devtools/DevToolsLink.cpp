@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <algorithm>
 
+#include "devtools/DevToolsFailure.h"
 #include "logging/Logging.h"
 #include "shared/Failure.h"
 
@@ -62,9 +63,9 @@ void DevToolsLink::onEvent(const Incoming& event) {
 
 void DevToolsLink::throwIfClosed() const {
     if (!m_transport->isOpen())
-        throw Failure("The browser closed while Tessaly was reading its windows (" +
-                          m_transport->closeReason().toStdString() + ").",
-                      kConnectionLost);
+        throw DevToolsFailure("The browser closed while Tessaly was reading its windows (" +
+                                  m_transport->closeReason().toStdString() + ").",
+                              DevToolsFailure::Kind::ConnectionLost);
 }
 
 void DevToolsLink::remember(const QString& targetId) {

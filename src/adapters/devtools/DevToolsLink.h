@@ -35,7 +35,7 @@ public:
     // each (the browser's own order of Target.getTargets changes from one call to the next).
     std::vector<TargetInfo> targets(int timeoutMs);
     // What is known of a target after the events that have arrived are handled: nothing when it
-    // has closed. Throws Failure (kConnectionLost) when the browser has gone.
+    // has closed. Throws DevToolsFailure (ConnectionLost) when the browser has gone.
     std::optional<TargetInfo> target(const QString& targetId);
     // The session for commands to a tab, attached on first use. Throws Failure when the tab has
     // closed or does not answer.

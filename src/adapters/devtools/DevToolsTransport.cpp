@@ -6,35 +6,24 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 
-#include "desktop/WaitIndicator.h"
+#include "desktop/BoundedWait.h"
 #include "logging/Logging.h"
 #include "shared/Failure.h"
 
 namespace tessaly::devtools {
 namespace {
 
-// Runs a nested event loop until `done` holds, `timeoutMs` pass or `quitSignal` wakes it.
-// Returns whether `done` holds. The person's input waits meanwhile (WaitIndicator), so no window
-// handler runs inside; Escape stops the wait, and then this throws Stopped.
+// Waits until `done` holds or `timeoutMs` pass; `wake` re-checks `done` (and then the waits this
+// one is nested in). Returns whether `done` holds. The person's input waits meanwhile
+// (WaitIndicator), so no window handler runs inside; Escape stops the wait, and then this throws
+// Stopped.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs, std::function<void()>& wake) {
     if (done()) return true;
-    QEventLoop loop;
-    WaitIndicator::Loop waiting([&loop] { loop.quit(); });
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    // Nested waits each set their own wake; the outer one is put back afterwards.
-    std::function<void()> outer = wake;
-    wake = [&loop, &done, outer] {
-        if (done()) loop.quit();
-        if (outer) outer();
-    };
-    timer.start(timeoutMs);
-    if (!waiting.stopped()) loop.exec();
-    wake = outer;
-    waiting.throwIfStopped();
+    auto wait = BoundedWait::stoppable();
+    wait.chainWake(wake);
+    wait.run(timeoutMs, done);
+    wait.throwIfStopped();
     return done();
 }
 
@@ -127,7 +116,8 @@ QJsonObject DevToolsTransport::call(const Command& command, int timeoutMs) {
 
 std::vector<QJsonObject> DevToolsTransport::callAll(const std::vector<Command>& commands, int timeoutMs) {
     if (!isOpen())
-        throw Failure("The browser is no longer connected (" + m_closeReason.toStdString() + ").", kConnectionLost);
+        throw DevToolsFailure("The browser is no longer connected (" + m_closeReason.toStdString() + ").",
+                              DevToolsFailure::Kind::ConnectionLost);
     std::vector<Pending> pending(commands.size());
     std::vector<int> ids;
     for (std::size_t i = 0; i < commands.size(); ++i) {
@@ -155,18 +145,19 @@ std::vector<QJsonObject> DevToolsTransport::callAll(const std::vector<Command>& 
         if (pending[i].done) continue;
         qCDebug(lcDevTools).noquote() << "no answer to" << commands[i].method << "within" << timeoutMs << "ms";
         if (!m_closeReason.isEmpty())
-            throw Failure("The browser closed while Tessaly was waiting for it (" + m_closeReason.toStdString() + ").",
-                          kConnectionLost);
-        throw Failure("The browser did not answer " + commands[i].method.toStdString() + " within " +
-                          QString::number(timeoutMs / 1000.0).toStdString() + " seconds.",
-                      kTimedOut);
+            throw DevToolsFailure(
+                "The browser closed while Tessaly was waiting for it (" + m_closeReason.toStdString() + ").",
+                DevToolsFailure::Kind::ConnectionLost);
+        throw DevToolsFailure("The browser did not answer " + commands[i].method.toStdString() + " within " +
+                                  QString::number(timeoutMs / 1000.0).toStdString() + " seconds.",
+                              DevToolsFailure::Kind::TimedOut);
     }
     std::vector<QJsonObject> results;
     for (std::size_t i = 0; i < commands.size(); ++i) {
         if (pending[i].reply.failed)
-            throw Failure("The browser refused " + commands[i].method.toStdString() + ": " +
-                          pending[i].reply.errorMessage.toStdString(),
-                          kRefused);
+            throw DevToolsFailure("The browser refused " + commands[i].method.toStdString() + ": " +
+                                      pending[i].reply.errorMessage.toStdString(),
+                                  DevToolsFailure::Kind::Refused);
         results.push_back(pending[i].reply.result);
     }
     return results;
@@ -180,19 +171,14 @@ QByteArray httpGet(const QUrl& url, int timeoutMs) {
     QNetworkRequest request(url);
     request.setTransferTimeout(timeoutMs);
     QNetworkReply* reply = manager.get(request);
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timer.start(timeoutMs + 500);
     {
-        WaitIndicator::Loop waiting([&loop] { loop.quit(); }, url.authority());
-        if (!reply->isFinished() && !waiting.stopped()) loop.exec();
-        if (waiting.stopped()) {
+        auto wait = BoundedWait::stoppable(url.authority());
+        wait.endOn(reply, &QNetworkReply::finished);
+        wait.run(timeoutMs + 500, [reply] { return reply->isFinished(); });
+        if (wait.stopped()) {
             reply->abort();
             delete reply;
-            waiting.throwIfStopped();
+            wait.throwIfStopped();
         }
     }
     const bool finished = reply->isFinished();
@@ -204,7 +190,8 @@ QByteArray httpGet(const QUrl& url, int timeoutMs) {
     delete reply;
     qCDebug(lcDevTools).noquote() << "GET" << url.toString() << (ok ? "answered" : "failed:") << (ok ? QString() : error);
     if (!finished) throw Failure("nothing answered within " + QString::number(timeoutMs / 1000.0).toStdString() + " seconds");
-    if (!ok) throw Failure(error.toStdString(), refused ? kNotRunning : 0);
+    if (refused) throw DevToolsFailure(error.toStdString(), DevToolsFailure::Kind::NotRunning);
+    if (!ok) throw Failure(error.toStdString());
     return body;
 }
 

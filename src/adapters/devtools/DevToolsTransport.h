@@ -9,19 +9,14 @@
 #include <map>
 #include <vector>
 
+#include "devtools/DevToolsFailure.h"
 #include "devtools/DevToolsProtocol.h"
 
 // The socket to the browser: one browser-level WebSocket, numbered commands, replies routed back
-// to their command by id, events handed to a listener. Every wait is a nested event loop with a
-// timer, because the callers (core's interfaces) are synchronous; nothing waits without a bound.
+// to their command by id, events handed to a listener. Every wait is a BoundedWait, because the
+// callers (core's interfaces) are synchronous; nothing waits without a bound.
 
 namespace tessaly::devtools {
-
-// Failure numbers, so the service can word a message for the case.
-constexpr long kTimedOut = 1;
-constexpr long kConnectionLost = 2;
-constexpr long kRefused = 3;  // the browser answered with an error (unknown method, bad parameters)
-constexpr long kNotRunning = 4;  // nothing listens at the browser's port (or no port file): no browser
 
 class DevToolsTransport : public QObject {
 public:
@@ -36,8 +31,8 @@ public:
     QString closeReason() const { return m_closeReason; }
 
     // Sends one command and waits for its reply at most `timeoutMs`. Returns the reply's result;
-    // throws Failure when the browser answers with an error (its message, number kRefused), when the time passes
-    // (number kTimedOut) or when the socket closes meanwhile (number kConnectionLost).
+    // throws DevToolsFailure when the browser answers with an error (its message, kind Refused),
+    // when the time passes (TimedOut) or when the socket closes meanwhile (ConnectionLost).
     QJsonObject call(const Command& command, int timeoutMs);
     // Sends several commands at once and waits for all replies (one bound for them all), so their
     // round trips overlap. Results in the order of `commands`; the first failure is thrown.
@@ -67,8 +62,8 @@ private:
 };
 
 // GET of a small document from the browser's debugging port (/json/version, /json/list). Throws
-// Failure when nothing answers within `timeoutMs` or the answer is not a success (number
-// kNotRunning when nothing listens at all).
+// Failure when nothing answers within `timeoutMs` or the answer is not a success
+// (DevToolsFailure of kind NotRunning when nothing listens at all).
 QByteArray httpGet(const QUrl& url, int timeoutMs);
 
 }  // namespace tessaly::devtools

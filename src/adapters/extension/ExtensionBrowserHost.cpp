@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include "extension/ExtensionFailure.h"
 #include "extension/ExtensionTransport.h"
 #include "shared/Failure.h"
 
@@ -21,9 +22,15 @@ constexpr const char* kWebBrowserOwner = "iexplore.exe";
 std::string tabName(const TabInfo& t) { return t.title.isEmpty() ? t.url.toStdString() : t.title.toStdString(); }
 
 // The extension's own words for a tab that is gone; anything else it says is about the page.
-bool saysClosed(const Failure& f) {
-    return f.number() == kRefused && (f.description() == "closed" || f.description().find("No tab with id") != std::string::npos ||
-                                      f.description().find("Invalid tab ID") != std::string::npos);
+bool saysClosed(const ExtensionFailure& f) {
+    return f.kind() == ExtensionFailure::Kind::Refused &&
+           (f.description() == "closed" || f.description().find("No tab with id") != std::string::npos ||
+            f.description().find("Invalid tab ID") != std::string::npos);
+}
+
+// A failure of a request about a tab's page, worded for a person; `doing` says what it was for.
+Failure couldNot(const TabInfo& before, const std::string& doing, const Failure& f) {
+    return Failure("The browser could not " + doing + " the page \"" + tabName(before) + "\": " + f.description());
 }
 
 // A file name for a saved page from its title: characters that files cannot carry become "_".
@@ -47,7 +54,7 @@ public:
     TabInfo tab(qint64 tabId) {
         try {
             return parseTab(call("tab", {{"tabId", tabId}}));
-        } catch (const Failure& f) {
+        } catch (const ExtensionFailure& f) {
             if (saysClosed(f)) throw Failure("The browser tab was closed.");
             throw;
         }
@@ -60,10 +67,11 @@ public:
         params.insert("tabId", before.id);
         try {
             return call(op, params, timeoutMs);
-        } catch (const Failure& f) {
-            if (f.number() == kConnectionLost || f.number() == kBadMessage) throw;
+        } catch (const ExtensionFailure& f) {
+            using Kind = ExtensionFailure::Kind;
+            if (f.kind() == Kind::ConnectionLost || f.kind() == Kind::BadMessage) throw;
             if (saysClosed(f)) throw Failure("The browser tab \"" + tabName(before) + "\" was closed.");
-            if (f.number() == kTimedOut) {
+            if (f.kind() == Kind::TimedOut) {
                 try {
                     tab(before.id);
                 } catch (const Failure& gone) {
@@ -74,10 +82,12 @@ public:
                               std::to_string((timeoutMs > 0 ? timeoutMs : m_options.callTimeoutMs) / 1000) +
                               " seconds. It may be showing a message box (such as an alert); close it and try again.");
             }
-            if (f.number() == kPageRefused)
+            if (f.kind() == Kind::PageRefused)
                 throw Failure("The browser does not let Tessaly " + doing + " the page \"" + tabName(before) + "\" (" +
                               f.description() + "). Pages of the browser itself and of its add-on store cannot be read.");
-            throw Failure("The browser could not " + doing + " the page \"" + tabName(before) + "\": " + f.description());
+            throw couldNot(before, doing, f);
+        } catch (const Failure& f) {
+            throw couldNot(before, doing, f);
         }
     }
 

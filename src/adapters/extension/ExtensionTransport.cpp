@@ -1,34 +1,23 @@
 #include "extension/ExtensionTransport.h"
 
-#include <QEventLoop>
-#include <QTimer>
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "desktop/BoundedWait.h"
 #include "logging/Logging.h"
 #include "shared/Failure.h"
 
 namespace tessaly::extension {
 namespace {
 
-// Runs a nested event loop until `done` holds or `timeoutMs` pass; `wake` re-checks `done`.
-// User input waits meanwhile, so no window handler runs inside.
+// Waits until `done` holds or `timeoutMs` pass; `wake` re-checks `done` (and then the waits this
+// one is nested in). User input waits meanwhile, so no window handler runs inside.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs, std::function<void()>& wake) {
-    if (done()) return true;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    std::function<void()> outer = wake;
-    wake = [&loop, &done, outer] {
-        if (done()) loop.quit();
-        if (outer) outer();
-    };
-    timer.start(timeoutMs);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    wake = outer;
-    return done();
+    auto wait = BoundedWait::quiet();
+    wait.chainWake(wake);
+    return wait.run(timeoutMs, done) == BoundedWait::Ending::Condition;
 }
 
 }  // namespace
@@ -92,7 +81,7 @@ void ExtensionTransport::handleFrame(const QByteArray& payload) {
             pending->done = true;
             pending->reply.ok = false;
             pending->reply.error = QString::fromStdString(failure.description());
-            pending->failureNumber = kBadMessage;
+            pending->failureKind = ExtensionFailure::Kind::BadMessage;
         }
         m_pending.clear();
         return;
@@ -104,7 +93,9 @@ void ExtensionTransport::handleFrame(const QByteArray& payload) {
         return;
     }
     it->second->reply = std::move(reply);
-    it->second->failureNumber = it->second->reply.ok ? 0 : (it->second->reply.refused ? kPageRefused : kRefused);
+    if (!it->second->reply.ok)
+        it->second->failureKind =
+            it->second->reply.refused ? ExtensionFailure::Kind::PageRefused : ExtensionFailure::Kind::Refused;
     it->second->done = true;
     m_pending.erase(it);
 }
@@ -124,12 +115,12 @@ StartRequest ExtensionTransport::readStart(int timeoutMs) {
     waitUntil([this] { return m_startPayload.has_value() || !isOpen(); }, timeoutMs, m_wake);
     if (!m_startPayload) {
         if (!isOpen())
-            throw Failure("The browser closed the link before it said which page to open (" +
-                              m_closeReason.toStdString() + ").",
-                          kConnectionLost);
-        throw Failure("The browser did not say within " + std::to_string(timeoutMs / 1000) +
-                          " seconds which page to open Tessaly for.",
-                      kTimedOut);
+            throw ExtensionFailure(
+                "The browser closed the link before it said which page to open (" + m_closeReason.toStdString() + ").",
+                ExtensionFailure::Kind::ConnectionLost);
+        throw ExtensionFailure("The browser did not say within " + std::to_string(timeoutMs / 1000) +
+                                   " seconds which page to open Tessaly for.",
+                               ExtensionFailure::Kind::TimedOut);
     }
     return parseStartRequest(*m_startPayload);
 }
@@ -148,26 +139,31 @@ bool ExtensionTransport::send(const QJsonObject& message) {
 
 QJsonValue ExtensionTransport::call(const QString& op, const QJsonObject& params, int timeoutMs) {
     handlePending();
-    if (!isOpen()) throw Failure("The browser is no longer linked (" + m_closeReason.toStdString() + ").", kConnectionLost);
+    if (!isOpen())
+        throw ExtensionFailure("The browser is no longer linked (" + m_closeReason.toStdString() + ").",
+                               ExtensionFailure::Kind::ConnectionLost);
     const int id = ++m_nextId;
     const QJsonObject request = buildRequest(id, op, params);
     if (encodeFrame(request).size() > static_cast<qsizetype>(kMaxOutgoingMessage) + 4)
-        throw Failure("The request is too large for the browser.", kRefused);
+        throw ExtensionFailure("The request is too large for the browser.", ExtensionFailure::Kind::Refused);
     Pending pending;
     m_pending[id] = &pending;
     if (!send(request)) {
         m_pending.erase(id);
         close(QStringLiteral("the browser stopped reading"));
-        throw Failure("The browser is no longer linked (" + m_closeReason.toStdString() + ").", kConnectionLost);
+        throw ExtensionFailure("The browser is no longer linked (" + m_closeReason.toStdString() + ").",
+                               ExtensionFailure::Kind::ConnectionLost);
     }
     waitUntil([&] { return pending.done || !isOpen(); }, timeoutMs, m_wake);
     m_pending.erase(id);
     if (!pending.done) {
         if (!isOpen())
-            throw Failure("The browser is no longer linked (" + m_closeReason.toStdString() + ").", kConnectionLost);
-        throw Failure("The browser did not answer within " + std::to_string(timeoutMs / 1000) + " seconds.", kTimedOut);
+            throw ExtensionFailure("The browser is no longer linked (" + m_closeReason.toStdString() + ").",
+                                   ExtensionFailure::Kind::ConnectionLost);
+        throw ExtensionFailure("The browser did not answer within " + std::to_string(timeoutMs / 1000) + " seconds.",
+                               ExtensionFailure::Kind::TimedOut);
     }
-    if (!pending.reply.ok) throw Failure(pending.reply.error.toStdString(), pending.failureNumber);
+    if (!pending.reply.ok) throw ExtensionFailure(pending.reply.error.toStdString(), pending.failureKind);
     return pending.reply.result;
 }
 

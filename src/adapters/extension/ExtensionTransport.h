@@ -10,22 +10,16 @@
 #include <map>
 #include <memory>
 
+#include "extension/ExtensionFailure.h"
 #include "extension/ExtensionProtocol.h"
 
 // Native messaging with the browser extension over a pair of file descriptors (the program's
 // standard input and output when the browser starts it): frames in and out, numbered requests,
-// replies routed back to their request by number. Every wait is a nested event loop with a
-// timer; nothing waits without a bound. When the input ends (the browser quit, or the extension
+// replies routed back to their request by number. Every wait is a BoundedWait; nothing waits
+// without a bound. When the input ends (the browser quit, or the extension
 // closed the port), every waiting request fails and onClosed is called once.
 
 namespace tessaly::extension {
-
-// Failure numbers, so the service can word a message for the case.
-constexpr long kTimedOut = 1;
-constexpr long kConnectionLost = 2;
-constexpr long kRefused = 3;     // the extension answered with an error
-constexpr long kBadMessage = 4;  // the extension sent something Tessaly cannot read
-constexpr long kPageRefused = 5; // the browser keeps the extension out of the page
 
 class ExtensionTransport : public QObject {
 public:
@@ -42,8 +36,8 @@ public:
     QString closeReason() const { return m_closeReason; }
 
     // Sends one request and waits at most `timeoutMs` for its reply; returns the reply's result.
-    // Throws Failure with kRefused (the extension's own message), kPageRefused, kTimedOut,
-    // kConnectionLost or kBadMessage.
+    // Throws ExtensionFailure of kind Refused (the extension's own message), PageRefused,
+    // TimedOut, ConnectionLost or BadMessage.
     QJsonValue call(const QString& op, const QJsonObject& params, int timeoutMs);
 
     // Handles what has already arrived, without waiting.
@@ -56,7 +50,7 @@ private:
     struct Pending {
         bool done = false;
         Reply reply;
-        long failureNumber = 0;
+        ExtensionFailure::Kind failureKind = ExtensionFailure::Kind::Refused;
     };
     void readAvailable();
     void handleFrame(const QByteArray& payload);

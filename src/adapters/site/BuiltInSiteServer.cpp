@@ -12,16 +12,16 @@
 #include <QVariant>
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <iostream>
+#include <limits>
+
+#include "desktop/QtText.h"
 
 namespace tessaly {
 namespace {
 
 // Headers of a request may take this much beside the body before the request counts as too large.
 constexpr qint64 kHeaderAllowance = 64 * 1024;
-
-QByteArray bytes(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
 
 std::string newToken() {
     std::array<quint32, 4> words{};
@@ -30,12 +30,12 @@ std::string newToken() {
 }
 
 void writeResponse(QTcpSocket* socket, const site::SiteResponse& r, bool withBody) {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + " " + bytes(r.reason) + "\r\n";
-    head += "Content-Type: " + bytes(r.contentType) + "\r\n";
-    for (const auto& [name, value] : r.headers) head += bytes(name) + ": " + bytes(value) + "\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + " " + toQByteArray(r.reason) + "\r\n";
+    head += "Content-Type: " + toQByteArray(r.contentType) + "\r\n";
+    for (const auto& [name, value] : r.headers) head += toQByteArray(name) + ": " + toQByteArray(value) + "\r\n";
     head += "Content-Length: " + QByteArray::number(qsizetype(r.body.size())) + "\r\n\r\n";
     socket->write(head);
-    if (withBody) socket->write(bytes(r.body));
+    if (withBody) socket->write(toQByteArray(r.body));
 }
 
 // Watches the bytes of one connection before the HTTP server reads them, and answers 413 as soon

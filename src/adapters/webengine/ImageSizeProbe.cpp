@@ -1,16 +1,16 @@
 #include "webengine/ImageSizeProbe.h"
 
-#include <QEventLoop>
 #include <QNetworkCookie>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 #include <memory>
 #include <vector>
+
+#include "desktop/BoundedWait.h"
 
 namespace tessaly {
 
@@ -30,7 +30,7 @@ ImageSizeProbe::ImageSizeProbe(QWebEngineProfile* profile, QObject* parent)
 std::map<QString, qint64> ImageSizeProbe::sizes(const QStringList& urls, int timeoutMs) {
     std::map<QString, qint64> found;
     std::vector<QPointer<QNetworkReply>> replies;
-    QEventLoop loop;
+    auto wait = BoundedWait::quiet();
     int pending = 0;
     for (const QString& text : urls) {
         if (found.count(text)) continue;
@@ -58,20 +58,18 @@ std::map<QString, qint64> ImageSizeProbe::sizes(const QStringList& urls, int tim
                 reply->abort();
             }
         });
-        connect(reply, &QNetworkReply::finished, &loop, [reply, text, counted, &found, &pending, &loop] {
+        connect(reply, &QNetworkReply::finished, wait.context(), [reply, text, counted, &found, &pending, &wait] {
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             if (found[text] < 0 && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
                 *counted += reply->readAll().size();
                 found[text] = *counted;
             }
             reply->deleteLater();
-            if (--pending == 0) loop.quit();
+            --pending;
+            wait.wake();
         });
     }
-    if (pending > 0) {
-        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
+    wait.run(timeoutMs, [&pending] { return pending == 0; });
     // Whatever has not answered in time is given up.
     for (const QPointer<QNetworkReply>& reply : replies)
         if (reply) {

@@ -1,14 +1,12 @@
 #include "webengine/PageScript.h"
 
-#include <QEventLoop>
-#include <memory>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QTimer>
 #include <QWebEnginePage>
+#include <memory>
 
-#include "desktop/WaitIndicator.h"
+#include "desktop/BoundedWait.h"
 #include "shared/Failure.h"
 
 namespace tessaly {
@@ -26,29 +24,23 @@ QVariant runPageScript(QWebEnginePage* page, const QString& script, int timeoutM
     struct Answer {
         bool done = false;
         QVariant value;
-        QEventLoop* loop = nullptr;
+        BoundedWait* wait = nullptr;
     };
     const auto answer = std::make_shared<Answer>();
-    QEventLoop loop;
-    answer->loop = &loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(page, &QObject::destroyed, &loop, &QEventLoop::quit);
-    page->runJavaScript(wrapped, [answer](const QVariant& v) {
-        answer->value = v;
-        answer->done = true;
-        if (answer->loop) answer->loop->quit();
-    });
-    timer.start(timeoutMs);
     {
         const QUrl url = page->url();
-        WaitIndicator::Loop waiting([&loop] { loop.quit(); },
-                                    url.host().isEmpty() ? QStringLiteral("a page in Tessaly's window")
-                                                         : url.authority() + url.path());
-        if (!answer->done && !waiting.stopped()) loop.exec();
-        answer->loop = nullptr;
-        waiting.throwIfStopped();
+        auto wait = BoundedWait::stoppable(url.host().isEmpty() ? QStringLiteral("a page in Tessaly's window")
+                                                                : url.authority() + url.path());
+        answer->wait = &wait;
+        wait.endOn(page, &QObject::destroyed);
+        page->runJavaScript(wrapped, [answer](const QVariant& v) {
+            answer->value = v;
+            answer->done = true;
+            if (answer->wait) answer->wait->end();
+        });
+        wait.run(timeoutMs, [&answer] { return answer->done; });
+        answer->wait = nullptr;
+        wait.throwIfStopped();
     }
     const bool done = answer->done;
     const QVariant reply = answer->value;
