@@ -128,7 +128,7 @@ struct RawFiler {
             "INSERT INTO FvPages (ID, Description, Url_Description, File_Title, Category_ID, "
             "Status,Created_Date,Expiry_Date,Page_Type) VALUES(" +
             std::to_string(next) + ",?,?,?," + id + ",'E','" +
-            AlbumStore::DateText(std::chrono::system_clock::now()) + "', Null, 'I')";
+            AlbumStore::dateText(std::chrono::system_clock::now()) + "', Null, 'I')";
         sqlite3_prepare_v2(db, insert.c_str(), -1, &s, nullptr);
         const std::string name = "http://" + url;
         sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);

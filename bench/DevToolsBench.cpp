@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     devtools::DevToolsBrowserHost host(endpoint, prompts, shell);
     QNetworkAccessManager net;
 
-    const QString script = QString::fromStdString(ElementReadScript(CollectionKind::Images));
+    const QString script = QString::fromStdString(elementReadScript(CollectionKind::Images));
     const QJsonObject evaluate{{"expression", script}, {"returnByValue", true}};
     long long checksum = 0;
 
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
         pumpUntil(
             [&] {
                 std::string target = key;
-                LookUpBrowserWindow(host, target, tab);
+                lookUpBrowserWindow(host, target, tab);
                 return tab && tab->LocationName() == "many loaded";
             },
             60000);
@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
         return elapsedMs([&] {
             std::string target = lastKey;
             std::shared_ptr<BrowserWindow> current;
-            LookUpBrowserWindow(host, target, current);
+            lookUpBrowserWindow(host, target, current);
             checksum += current ? 1 : 0;
         });
     };

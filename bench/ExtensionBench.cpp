@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     extension::ExtensionBrowserHost host(transport, extension::browserLabel(start, false), prompts, shell);
     std::string key = NormalizeAddress(many.toStdString());
     std::shared_ptr<BrowserWindow> window;
-    LookUpBrowserWindow(host, key, window);
+    lookUpBrowserWindow(host, key, window);
     if (!window) {
         std::fprintf(stderr, "the image page is not among the tabs\n");
         return 1;
@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
     for (const devtools::TargetInfo& t : raw->targets(5000))
         if (t.url == many && t.type == "page") targetId = t.id;
     const QString session = raw->session(targetId, 5000);
-    const QString script = QString::fromStdString(ElementReadScript(CollectionKind::Images));
+    const QString script = QString::fromStdString(elementReadScript(CollectionKind::Images));
 
     long long checksum = 0;
     int sized = 0;

@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     if (!pumpUntil(
             [&] {
                 std::string key = state.PageAddress;
-                LookUpBrowserWindow(host, key, state.CurrentBrowser);
+                lookUpBrowserWindow(host, key, state.CurrentBrowser);
                 return state.CurrentBrowser && state.CurrentBrowser->LocationName() == "many loaded";
             },
             60000)) {

@@ -121,9 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             case 5: {  // the album list
                 const AlbumType type = typeOf(in.ConsumeIntegral<int>());
-                const auto rows = store.AlbumList(type);
+                const auto rows = store.albumList(type);
                 std::string condition =
-                    AlbumStore::AlbumListStatement(type).substr(std::string("SELECT * FROM FvCategory").size());
+                    AlbumStore::albumListStatement(type).substr(std::string("SELECT * FROM FvCategory").size());
                 condition = condition.substr(0, condition.find(" Order By"));
                 const std::int64_t all = count(db, "SELECT COUNT(*) FROM FvCategory" + condition);
                 const std::int64_t fitting = count(
@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::vector<std::string> urls;
                 const std::size_t n = in.ConsumeIntegralInRange<std::size_t>(0, 6);
                 for (std::size_t i = 0; i < n; ++i) urls.push_back(in.ConsumeRandomLengthString(60));
-                store.ReplaceImageList(urls);
+                store.replaceImageList(urls);
                 const auto stored = column(db, "SELECT Image_url FROM ImageList ORDER BY rowid");
                 fuzz::check(stored.size() == urls.size(), "the image list has every address");
                 for (std::size_t i = 0; i < urls.size(); ++i)

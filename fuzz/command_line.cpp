@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // known options are taken. Arguments go through QString as the program's do.
     QStringList qargs;
     for (const std::string& a : args) qargs << QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()));
-    const CommandLineReading reading = ReadCommandLine(qargs);
+    const CommandLineReading reading = readCommandLine(qargs);
     if (!reading.error.empty()) return 0;
     const ProgramArguments& parsed = reading.arguments;
     bool isSuffix = false;
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [name, value] : parsed.options) fuzz::check(knownOption(name), "only known options are taken", name);
 
     std::string launchMode;
-    const std::string commandLine = ApplyLinkGalleryOption(parsed, launchMode);
+    const std::string commandLine = applyLinkGalleryOption(parsed, launchMode);
     if (parsed.has("link-gallery")) {
         fuzz::check(launchMode == "LinkImagePreview", "--link-gallery asks for the address gallery");
         fuzz::check(commandLine.rfind(parsed.commandLine, 0) == 0, "the marker is only appended");
@@ -94,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::shared_ptr<MemoryBrowserWindow> expected;
     const std::string target = state.PageAddress;
     for (const auto& w : host.windows) {
-        if (!IsWebBrowserWindow(*w)) continue;
-        if (PageKeyMatches(NormalizeAddress(w->url), target)) {
+        if (!isWebBrowserWindow(*w)) continue;
+        if (pageKeyMatches(NormalizeAddress(w->url), target)) {
             expected = w;
             break;
         }

@@ -77,10 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (in.remaining_bytes() > 0 && !doc->elements.empty()) doc->elements.back().src += in.ConsumeRemainingBytesAsString();
 
-    const std::string head = RewriteStylesheetReference(GalleryHeadTemplate(), appPath);
+    const std::string head = rewriteStylesheetReference(galleryHeadTemplate(), appPath);
     std::optional<std::string> page;
     try {
-        page = BuildGalleryPage(head, *doc->images(), ".");
+        page = buildGalleryPage(head, *doc->images(), ".");
     } catch (const Failure&) {
         // Only a size that is no whole number (or is too long) may stop the build.
         bool badSize = false;
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(page.has_value() == (count > 0), "a page exactly when there are images");
     if (!page) return 0;
     fuzz::check(text::isValidUtf8(*page), "the page is well-formed UTF-8");
-    const auto plain = BuildGalleryPage(head, *neutral->images(), ".");
+    const auto plain = buildGalleryPage(head, *neutral->images(), ".");
     fuzz::check(fuzz::markupSkeleton(*page) == fuzz::markupSkeleton(*plain), "addresses leave the markup alone");
 
     // Read cell by cell, front to back: each search starts after the value before it, so text in an

@@ -74,7 +74,7 @@ void checkPostForm(const std::string& page, const std::string& title, const std:
     fuzz::check(text::isValidUtf8(page), "the post form is well-formed UTF-8");
     std::vector<PostField> plainFields = fields;
     for (auto& f : plainFields) f.value = "v";
-    const std::string plain = PostFormPage("t", "http://127.0.0.1:9/Quillet", path, plainFields, "/f");
+    const std::string plain = postFormPage("t", "http://127.0.0.1:9/Quillet", path, plainFields, "/f");
     fuzz::check(fuzz::markupSkeleton(page) == fuzz::markupSkeleton(plain), "values leave the post form's markup alone",
                 page);
     const auto titles = fuzz::between(page, "<title>", "</title>");
@@ -96,7 +96,7 @@ void checkPostForm(const std::string& page, const std::string& title, const std:
     const auto pictures = fuzz::between(page, "<img src=\"", "\"");
     // The folder is written as an address path (percent-encoded), the same way everywhere.
     fuzz::check(pictures.size() == 1 &&
-                    fuzz::decodeEntities(pictures[0]).starts_with(ProgramFileAddress(folder, {})),
+                    fuzz::decodeEntities(pictures[0]).starts_with(programFileAddress(folder, {})),
                 "the waiting picture lies in the program folder", pictures.empty() ? "" : pictures[0]);
 }
 

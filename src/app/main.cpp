@@ -56,7 +56,7 @@ int listPages(const ProgramArguments& arguments) {
     devtools::DevToolsBrowserHost host(browserEndpoint(arguments, settings), prompts, shell);
     try {
         host.checkLink();
-        for (const std::string& page : ListBrowserPages(host)) std::cout << page << '\n';
+        for (const std::string& page : listBrowserPages(host)) std::cout << page << '\n';
         return 0;
     } catch (const Failure& failure) {
         std::cerr << "tessaly: " << failure.description() << '\n';
@@ -140,12 +140,12 @@ int installBrowserLink(const ProgramArguments& arguments) {
 std::unique_ptr<BuiltInSiteServer> startSite(const std::string& commandLine, SettingsStore& settings,
                                              const SharedState& state, const std::unique_ptr<PreviewWindow>& window) {
     const QString siteFolder = QString::fromStdString(state.AppPath) + "/site";
-    const std::string remoteRoot = ConfiguredRemoteSiteRoot(settings);
+    const std::string remoteRoot = configuredRemoteSiteRoot(settings);
     if (!remoteRoot.empty()) {
-        UseMakerSiteRoot(remoteRoot);
+        useMakerSiteRoot(remoteRoot);
         return nullptr;
     }
-    UseMakerSiteRoot(ShippedSiteRoot(siteFolder).toStdString());
+    useMakerSiteRoot(shippedSiteRoot(siteFolder).toStdString());
     if (text::trim(commandLine).empty() || !std::string_view(commandLine).ends_with(kLaunchMarker)) return nullptr;
 
     auto facts = [&state, &window] {
@@ -161,7 +161,7 @@ std::unique_ptr<BuiltInSiteServer> startSite(const std::string& commandLine, Set
         std::cerr << "tessaly: " << error.toStdString() << "\n";
         return nullptr;
     }
-    UseMakerSiteRoot(server->root().toStdString());
+    useMakerSiteRoot(server->root().toStdString());
     return server;
 }
 
@@ -183,7 +183,7 @@ int runWindow(const ProgramArguments& arguments, const std::string& commandLine,
         // The album database, opened (and made on first use) when the window opens. When it
         // cannot be opened the program still runs; each album action tries again and, while the
         // database stays unopenable, reports why, as it reports any database failure.
-        const std::string albumPath = AlbumDatabasePath(arguments.value("album-db").value_or(""));
+        const std::string albumPath = albumDatabasePath(arguments.value("album-db").value_or(""));
         auto albums = std::make_shared<OpenOnUseConnection>([albumPath] { return SqliteConnection::openFile(albumPath); });
         try {
             albums->ensureOpen();
@@ -196,7 +196,7 @@ int runWindow(const ProgramArguments& arguments, const std::string& commandLine,
         services.registry = &registry;
         services.processes = &processes;
         services.dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
-        services.installed = RunsInstalled();
+        services.installed = runsInstalled();
         window = std::make_unique<PreviewWindow>(services);
         // The site is served while the window is open.
         QObject::connect(window.get(), &PreviewWindow::closed, window.get(), [&siteServer] {
@@ -252,14 +252,14 @@ int runForExtension(int argc, char** argv, const ProgramArguments& arguments, co
     qCDebug(lcApp).noquote() << "started by" << extension::browserLabel(start, esr) << "for"
                              << start.commandLine << "action:" << start.action;
     SharedState state;
-    state.AppPath = ResourceFolder();
+    state.AppPath = resourceFolder();
     DesktopShellOpener shell;
     QtPrompts prompts;
     extension::ExtensionBrowserHost host(transport, extension::browserLabel(start, esr), prompts, shell);
     PreviewWindow* shown = nullptr;
     transport.onClosed = [&] {
         // The browser quit or closed the port: the window stays, linked to no browser, and says so.
-        if (shown) shown->logic().RefreshLinkStatus();
+        if (shown) shown->logic().refreshLinkStatus();
         writeReport(".closed", host.describeLink() + "\n");
     };
     return runWindow(arguments, start.commandLine.toStdString(), state, host, prompts, shell, [&](PreviewWindow& window) {
@@ -267,7 +267,7 @@ int runForExtension(int argc, char** argv, const ProgramArguments& arguments, co
         if (!qEnvironmentVariableIsEmpty("TESSALY_LINK_REPORT")) {
             std::string pages;
             try {
-                for (const std::string& page : ListBrowserPages(host)) pages += page + "\n";
+                for (const std::string& page : listBrowserPages(host)) pages += page + "\n";
             } catch (const Failure& failure) {
                 pages = "failed " + failure.description() + "\n";
             }
@@ -277,7 +277,7 @@ int runForExtension(int argc, char** argv, const ProgramArguments& arguments, co
         }
         if (start.action != "gallery") return;
         window.logic().runHandler([&] {
-            if (window.logic().CreateImagePreview()) window.logic().ShowGallery();
+            if (window.logic().CreateImagePreview()) window.logic().showGallery();
         });
         writeReport(".gallery", state.PageHtml);
     });
@@ -286,7 +286,7 @@ int runForExtension(int argc, char** argv, const ProgramArguments& arguments, co
 }  // namespace
 
 int main(int argc, char** argv) {
-    RouteCoreDiagnostics();
+    routeCoreDiagnostics();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(QString::fromLocal8Bit(argv[i]).toStdString());
     if (const auto launch = extension::detectNativeLaunch(args)) {
@@ -297,14 +297,14 @@ int main(int argc, char** argv) {
     // without a display and without writing anything.
     QStringList qargs;
     for (const std::string& a : args) qargs << QString::fromStdString(a);
-    const CommandLineReading reading = ReadCommandLine(qargs);
+    const CommandLineReading reading = readCommandLine(qargs);
     if (!reading.error.empty()) {
-        std::cerr << "tessaly: " << reading.error << "\n\n" << ProgramUsage();
+        std::cerr << "tessaly: " << reading.error << "\n\n" << programUsage();
         return 2;
     }
     const ProgramArguments& arguments = reading.arguments;
     if (arguments.has("help")) {
-        std::cout << ProgramUsage();
+        std::cout << programUsage();
         return 0;
     }
     if (arguments.has("version")) {
@@ -326,9 +326,9 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName("org.tessaly.Tessaly");
 
     SharedState state;
-    state.AppPath = ResourceFolder();
+    state.AppPath = resourceFolder();
     // "--link-gallery": the page is loaded into the window's own hidden browser.
-    const std::string commandLine = ApplyLinkGalleryOption(arguments, state.LaunchMode);
+    const std::string commandLine = applyLinkGalleryOption(arguments, state.LaunchMode);
     qCDebug(lcApp).noquote() << "command line:" << QString::fromStdString(commandLine)
                              << "launch mode:" << QString::fromStdString(state.LaunchMode);
     QtSettingsStore settings;

@@ -115,7 +115,7 @@ PreviewWindow::PreviewWindow(PreviewServices services, QWidget* parent)
     // The hidden browser's page opens nothing: no one sees it.
     for (WebEngineBrowser* shown : {m_wbPreviewImages.get(), m_wbAdvertisement.get()})
         shown->setNewWindowHandler([this](const std::string& address) {
-            m_logic->runHandler([this, address] { m_logic->OpenNewWindow(address); });
+            m_logic->runHandler([this, address] { m_logic->openNewWindow(address); });
         });
 
     // The button row, in the designed tab order.
@@ -223,7 +223,7 @@ void PreviewWindow::buildMenus() {
     auto run = [this](auto fn) { return [this, fn] { runAction([this, fn] { fn(*m_logic); }); }; };
 
     QMenu* file = menuBar()->addMenu("&File");
-    file->addAction("&Add Page to Album...", this, run([](frmPreviewImages& w) { w.ShowAddToAlbum(); }));
+    file->addAction("&Add Page to Album...", this, run([](frmPreviewImages& w) { w.showAddToAlbum(); }));
     file->addAction("&Save Page...", this, run([](frmPreviewImages& w) { w.cmdSavePage_Click(); }));
     file->addAction("Save As P&df", this, run([](frmPreviewImages& w) { w.cmdSaveAsPDF_Click(); }));
     file->addSeparator();
@@ -233,16 +233,16 @@ void PreviewWindow::buildMenus() {
     m_webPageMenu->setObjectName("webPageMenu");
     connect(m_webPageMenu, &QMenu::aboutToShow, this, [this] {
         m_logic->runHandler([this] { m_logic->FillPageList(); });
-        m_logic->RefreshLinkStatus();
+        m_logic->refreshLinkStatus();
         rebuildWebPageMenu();
     });
 
     m_pagesMenu = menuBar()->addMenu("&Pages");
     m_pagesMenu->setObjectName("pagesMenu");
     m_pagesMenu->addAction("Image &Gallery of This Page", this,
-                           run([](frmPreviewImages& w) { w.ShowGalleryOfCurrentPage(); }));
+                           run([](frmPreviewImages& w) { w.showGalleryOfCurrentPage(); }));
     m_pagesMenu->addAction("&Slideshow", this, run([](frmPreviewImages& w) { w.ShowSlideShow(); }));
-    m_pagesMenu->addAction("&Video Page", this, run([](frmPreviewImages& w) { w.ShowVideoPage(); }));
+    m_pagesMenu->addAction("&Video Page", this, run([](frmPreviewImages& w) { w.showVideoPage(); }));
     m_pagesMenu->addAction("A&lbum Page...", this, run([](frmPreviewImages& w) { w.ShowAlbumPage(); }));
     m_pagesMenu->addSeparator();
     m_pagesMenu->addAction("A&dvertisement", this, run([](frmPreviewImages& w) { w.ShowAdPage(); }));
@@ -260,7 +260,7 @@ void PreviewWindow::buildMenus() {
 }
 
 void PreviewWindow::showAbout() {
-    if (!m_aboutDialog) m_aboutDialog = new AboutDialog(m_logic->AboutForm(), m_appPath, this);
+    if (!m_aboutDialog) m_aboutDialog = new AboutDialog(m_logic->aboutForm(), m_appPath, this);
     m_aboutDialog->open();
     m_aboutDialog->raise();
     m_aboutDialog->activateWindow();

@@ -11,9 +11,9 @@ void QtAlbumWindowLauncher::show(AlbumWindowMode mode) {
     if (mode == AlbumWindowMode::Add) m_filedAlbum = window.logic().filedAlbum();
 }
 
-void QtAlbumWindowLauncher::ShowSelectWindowModal() { show(AlbumWindowMode::Select); }
+void QtAlbumWindowLauncher::showSelectWindowModal() { show(AlbumWindowMode::Select); }
 
 // The add window is modal too: while it is open the page it files cannot change under it.
-void QtAlbumWindowLauncher::ShowAddWindow() { show(AlbumWindowMode::Add); }
+void QtAlbumWindowLauncher::showAddWindow() { show(AlbumWindowMode::Add); }
 
 }  // namespace tessaly

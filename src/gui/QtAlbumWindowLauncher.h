@@ -19,9 +19,9 @@ public:
     // The window the dialogs open over; may be set after construction.
     void setOwner(QWidget* owner) { m_owner = owner; }
 
-    void ShowSelectWindowModal() override;
-    void ShowAddWindow() override;
-    std::string FiledAlbum() const override { return m_filedAlbum; }
+    void showSelectWindowModal() override;
+    void showAddWindow() override;
+    std::string filedAlbum() const override { return m_filedAlbum; }
 
 private:
     void show(AlbumWindowMode mode);

@@ -72,7 +72,7 @@ void stopProcess(qint64 pid) {
 // The window of the browser showing the page with key `pageKey`, or nullptr.
 std::shared_ptr<BrowserWindow> windowShowing(BrowserHost& host, std::string pageKey) {
     std::shared_ptr<BrowserWindow> found;
-    LookUpBrowserWindow(host, pageKey, found);
+    lookUpBrowserWindow(host, pageKey, found);
     return found;
 }
 
@@ -262,7 +262,7 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
     }
     {
         SCOPED_TRACE("Web Page list");
-        const std::vector<std::string> pages = ListBrowserPages(host);
+        const std::vector<std::string> pages = listBrowserPages(host);
         std::vector<std::string> expected = {key("/picture.html"), key("/gallery0.html"), key("/gallery1.html"),
                                              key("/gallery5.html")};
         expected.push_back(chromium ? "chrome://version/" : "about:robots");

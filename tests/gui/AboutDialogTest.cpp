@@ -115,7 +115,7 @@ TEST_F(AboutDialogGui, ShowsEveryControlWhereItWasDesigned) {
     ASSERT_NE(store, nullptr);
     EXPECT_FALSE(store->isVisible());
     // A text box keeps its line ends as LF; the gallery reads the exact text (CR LF) from the logic.
-    EXPECT_EQ(store->toPlainText(), QString::fromStdString(GalleryHeadTemplate()).replace("\r\n", "\n"));
+    EXPECT_EQ(store->toPlainText(), QString::fromStdString(galleryHeadTemplate()).replace("\r\n", "\n"));
     EXPECT_FALSE(store->toPlainText().isEmpty());
 
     // The etched separator: grey on row 163 from x 6, white on rows 164 and 165 from x 7, to x 377.

@@ -183,7 +183,7 @@ TEST_F(AlbumWindowGui, TheLauncherShowsTheSelectionWindowModally) {
         ASSERT_NE(dialog, nullptr);
         QTest::mouseClick(dialog->findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
     });
-    launcher.ShowSelectWindowModal();
+    launcher.showSelectWindowModal();
     EXPECT_EQ(state.SelectedAlbumId, 0);
     EXPECT_EQ(state.SelectedAlbumName, "");
 }

@@ -67,7 +67,7 @@ protected:
         db = SqliteConnection::openFile(folder.filePath("albums.db").toStdString());
         state.AlbumConnection = db;
         state.AppPath = TESSALY_RESOURCE_DIR;
-        state.SiteBaseUrl = SiteBase();
+        state.SiteBaseUrl = siteBase();
         state.PageUrl = "http://shop.example/item?id=7&lang=en";
         state.PageAddress = "shop.example/item?id=7&lang=en";
         window = std::make_unique<PreviewWindow>(PreviewServices{state, host, prompts, app, pump, shell});
@@ -124,8 +124,8 @@ TEST_F(SiteGui, TheWindowOpensOnTheStartPageThatNamesThePage) {
 
 TEST_F(SiteGui, TheGuideShowsFromTheSiteAndFromItsInstalledFile) {
     const std::pair<QString, QString> guides[] = {
-        {QString::fromStdString(ProductPageAddress()), "site-guide"},
-        {ShippedSiteRoot(TESSALY_RESOURCE_DIR "/site") + "/Tessaly.html", "site-guide-file"}};
+        {QString::fromStdString(productPageAddress()), "site-guide"},
+        {shippedSiteRoot(TESSALY_RESOURCE_DIR "/site") + "/Tessaly.html", "site-guide-file"}};
     for (const auto& [address, shot] : guides) {
         window->previewBrowser().Navigate(address.toStdString());
         ASSERT_TRUE(showsPage("Tessaly: a short guide")) << address.toStdString();

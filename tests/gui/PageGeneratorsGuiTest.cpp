@@ -205,7 +205,7 @@ TEST(PostFormPageGui, ShowsTheWaitingPictureUntilTheSiteAnswers) {
     WebEngineBrowser browser(view.page(), {}, TESSALY_RESOURCE_DIR);
     view.show();
     browser.Document()->clear();
-    browser.Document()->write(PostFormPage("Holidays", "http://127.0.0.1:9/Quillet", kImagesPagePath,
+    browser.Document()->write(postFormPage("Holidays", "http://127.0.0.1:9/Quillet", kImagesPagePath,
                                            {{"websites", "a.example"}}, TESSALY_RESOURCE_DIR));
     browser.Document()->close();
     ASSERT_TRUE(test::pumpUntil([&] { return !browser.Busy(); }, 15000));

@@ -64,7 +64,7 @@ TEST(ProgramFolderGui, AnyFolderNameLoadsTheStylesheetAndEveryPicture) {
     };
 
     ASSERT_TRUE(window.logic().CreateImagePreview());
-    window.logic().ShowGallery();
+    window.logic().showGallery();
     EXPECT_TRUE(allPicturesLoaded(5));
     // The stylesheet is in force: the gallery area has its colour.
     EXPECT_TRUE(test::pumpUntil(
@@ -78,7 +78,7 @@ TEST(ProgramFolderGui, AnyFolderNameLoadsTheStylesheetAndEveryPicture) {
     window.grab().save(test::screenshotPath("gallery-odd-program-folder"));
 
     // The slideshow's toolbar pictures, from the folder's Images/.
-    state.PageHtml = "<!DOCTYPE html><html><body>" + SlideShowToolbar(state.AppPath) + "</body></html>";
+    state.PageHtml = "<!DOCTYPE html><html><body>" + slideShowToolbar(state.AppPath) + "</body></html>";
     window.logic().WritePreviewDocument();
     const int toolbarPictures = static_cast<int>(QString::fromStdString(state.PageHtml).count("<img "));
     ASSERT_GT(toolbarPictures, 5);

@@ -36,7 +36,7 @@ TEST_F(WebToolButtonsGui, ClicksOnTheButtonsOpenWindowsAndTheTutorial) {
     EXPECT_EQ(host.created[1]->navigations, std::vector<std::string>{whois});
     EXPECT_TRUE(host.created[2]->navigations.at(0).find("engine?cURL=http://host/a b?x=1&y=2#top&title=") !=
                 std::string::npos);
-    EXPECT_EQ(shell.opened, std::vector<std::string>{ProductPageAddress()});
+    EXPECT_EQ(shell.opened, std::vector<std::string>{productPageAddress()});
     EXPECT_TRUE(prompts.shown.empty());
 }
 

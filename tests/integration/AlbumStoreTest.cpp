@@ -39,7 +39,7 @@ TEST_F(AlbumStoreTest, OpeningCreatesTheFileAndTablesAndKeepsThemOnReopening) {
               (std::vector<std::string>{"FvCategory", "FvPages", "ImageList"}));
     addAlbum("Kept", AlbumType::Pictures);
     state.AlbumConnection = SqliteConnection::openFile(path);
-    EXPECT_EQ(store->AlbumList(std::nullopt).at(0).Description, "Kept");
+    EXPECT_EQ(store->albumList(std::nullopt).at(0).Description, "Kept");
 
     // A folder that cannot be made: the failure names the file.
     const std::string blocked = dir.filePath("data/albums.db/inside.db").toStdString();
@@ -54,12 +54,12 @@ TEST_F(AlbumStoreTest, OpeningCreatesTheFileAndTablesAndKeepsThemOnReopening) {
 
 TEST_F(AlbumStoreTest, ThePlaceComesFromTheOptionThenTheEnvironmentThenTheDataFolder) {
     qputenv("TESSALY_ALBUM_DB", "/tmp/from-env.db");
-    EXPECT_EQ(AlbumDatabasePath("/tmp/from-option.db"), "/tmp/from-option.db");
-    EXPECT_EQ(AlbumDatabasePath(""), "/tmp/from-env.db");
+    EXPECT_EQ(albumDatabasePath("/tmp/from-option.db"), "/tmp/from-option.db");
+    EXPECT_EQ(albumDatabasePath(""), "/tmp/from-env.db");
     qunsetenv("TESSALY_ALBUM_DB");
     const QString app = QCoreApplication::applicationName();
     QCoreApplication::setApplicationName("Tessaly");
-    const std::string fallback = AlbumDatabasePath("");
+    const std::string fallback = albumDatabasePath("");
     QCoreApplication::setApplicationName(app);
     EXPECT_TRUE(fallback.ends_with("/Tessaly/albums.db")) << fallback;
 }
@@ -147,7 +147,7 @@ TEST_F(AlbumStoreTest, AlbumsWithIdsOutOfRangeAreNamedAndTheOthersListed) {
     raw().exec("INSERT INTO FvCategory (ID, Description, is_picture) VALUES (1, 'Near', 1), (4294967296, 'Far', 1), "
                "(-9223372036854775808, 'Low', 1), (2147483647, 'Edge', 1)");
     std::vector<std::string> listed;
-    for (const AlbumRow& row : store->AlbumList(AlbumType::Pictures))
+    for (const AlbumRow& row : store->albumList(AlbumType::Pictures))
         listed.push_back(row.Description + "=" + std::to_string(row.id));
     EXPECT_EQ(listed, (std::vector<std::string>{"Edge=2147483647", "Near=1"}));
     EXPECT_EQ(prompts.messages(),
@@ -176,16 +176,16 @@ TEST_F(AlbumStoreTest, TheListQueryTakesTheAlbumsOfOneTypeInNameOrder) {
         {std::nullopt, "SELECT * FROM FvCategory ", {"Web b", "Video", "Pics z", "Pics a", "Text", "Web a"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(AlbumStore::AlbumListStatement(c.type), c.statement);
+        EXPECT_EQ(AlbumStore::albumListStatement(c.type), c.statement);
         std::vector<std::string> names;
-        for (const AlbumRow& row : store->AlbumList(c.type)) names.push_back(row.Description);
+        for (const AlbumRow& row : store->albumList(c.type)) names.push_back(row.Description);
         EXPECT_EQ(names, c.names) << c.statement;
         EXPECT_FALSE(state.AlbumRecordset);
     }
     EXPECT_EQ(raw().rows("SELECT is_video, is_picture, Is_Content, Status FROM FvCategory WHERE ID = 2").at(0),
               "1|0|0|E");
     raw().exec("INSERT INTO FvCategory (ID, Description, is_picture) VALUES (9, NULL, 1)");
-    const auto rows = store->AlbumList(AlbumType::Pictures);
+    const auto rows = store->albumList(AlbumType::Pictures);
     EXPECT_EQ(rows.at(0).Description, "") << "a Null name reads as empty text";
     EXPECT_EQ(rows.at(0).id, 9);
 }
@@ -228,7 +228,7 @@ TEST_F(AlbumStoreTest, APageIsFiledWithItsTypeCodeDatesAndStatus) {
         std::string row;
     } cases[] = {
         {AlbumType::Pictures, false, "I||NULL|E"},
-        {AlbumType::YouTube, true, "V||" + AlbumStore::DateText(fixedNow() + std::chrono::hours(48)) + "|E"},
+        {AlbumType::YouTube, true, "V||" + AlbumStore::dateText(fixedNow() + std::chrono::hours(48)) + "|E"},
         {AlbumType::Content, false, "C||NULL|E"},
         {AlbumType::Page, false, "||NULL|E"},
     };
@@ -242,8 +242,8 @@ TEST_F(AlbumStoreTest, APageIsFiledWithItsTypeCodeDatesAndStatus) {
                   c.row);
     }
     EXPECT_EQ(raw().rows("SELECT DISTINCT Created_Date FROM FvPages"),
-              (std::vector<std::string>{AlbumStore::DateText(fixedNow())}));
-    EXPECT_EQ(AlbumStore::DateText(fixedNow()).size(), 19u);
+              (std::vector<std::string>{AlbumStore::dateText(fixedNow())}));
+    EXPECT_EQ(AlbumStore::dateText(fixedNow()).size(), 19u);
     // The dates are SQLite's own date text, so its date functions read them.
     EXPECT_EQ(raw().rows("SELECT COUNT(*) FROM FvPages WHERE julianday(Expiry_Date) > julianday(Created_Date)").at(0),
               "1");
@@ -344,7 +344,7 @@ TEST_F(AlbumStoreTest, FailuresAreReportedAsEachOperationSaysAndNothingIsLost) {
     EXPECT_EQ(prompts.shown.back().text, "ERR! errDeletePageLink\r\nno such table: FvPages");
     EXPECT_EQ(raw().rows("SELECT COUNT(*) FROM FvCategory").at(0), "1");
     raw().exec("DROP TABLE FvCategory");
-    EXPECT_THROW(store->AlbumList(AlbumType::Pictures), db::DbError);
+    EXPECT_THROW(store->albumList(AlbumType::Pictures), db::DbError);
     EXPECT_THROW(store->CategoryExists("Album"), db::DbError);
 }
 
@@ -374,11 +374,11 @@ TEST_F(AlbumStoreTest, ADatabaseThatCouldNotBeOpenedIsOpenedByALaterAction) {
     EXPECT_TRUE(store->InsertCategory("After", AlbumType::Pictures, id));
     EXPECT_EQ(id, 1);
     EXPECT_TRUE(albums->isOpen());
-    EXPECT_EQ(store->AlbumList(AlbumType::Pictures).size(), 1u);
+    EXPECT_EQ(store->albumList(AlbumType::Pictures).size(), 1u);
     EXPECT_EQ(opens, 4) << "opened once, then kept";
 
     state.AlbumConnection.reset();
-    EXPECT_THROW(store->AlbumList(std::nullopt), db::DbError);
+    EXPECT_THROW(store->albumList(std::nullopt), db::DbError);
 }
 
 TEST_F(AlbumStoreTest, TheLookupsUseAnIndex) {
@@ -402,18 +402,18 @@ TEST_F(AlbumStoreTest, TheLookupsUseAnIndex) {
 }
 
 TEST_F(AlbumStoreTest, TheImageListIsReplacedAsAWhole) {
-    store->ReplaceImageList({"http://host/a.png", "http://host/it's.jpg"});
-    store->ReplaceImageList({"http://host/b.png", "http://host/c.png"});
+    store->replaceImageList({"http://host/a.png", "http://host/it's.jpg"});
+    store->replaceImageList({"http://host/b.png", "http://host/c.png"});
     EXPECT_EQ(raw().rows("SELECT Image_url FROM ImageList"),
               (std::vector<std::string>{"http://host/b.png", "http://host/c.png"}));
     raw().exec("CREATE TRIGGER refuse BEFORE INSERT ON ImageList WHEN NEW.Image_url = 'bad' "
                "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    EXPECT_THROW(store->ReplaceImageList({"http://host/d.png", "bad"}), db::DbError);
+    EXPECT_THROW(store->replaceImageList({"http://host/d.png", "bad"}), db::DbError);
     EXPECT_EQ(raw().rows("SELECT COUNT(*) FROM ImageList").at(0), "2");
 }
 
 TEST_F(AlbumStoreTest, TheSlideShowAndTheAlbumPageReadTheirRowsInOrder) {
-    store->ReplaceImageList({"http://host/b.png", "http://host/c.png"});
+    store->replaceImageList({"http://host/b.png", "http://host/c.png"});
     EXPECT_EQ(store->slideShowImages(), (std::vector<std::string>{"http://host/b.png", "http://host/c.png"}));
     const std::int16_t first = addAlbum("First", AlbumType::Pictures);
     const std::int16_t second = addAlbum("Second", AlbumType::Pictures);

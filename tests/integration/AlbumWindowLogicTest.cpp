@@ -310,7 +310,7 @@ TEST_F(AlbumWindowLogicTest, FilingAPictureChecksForDuplicatesAndClosesTheWindow
     w->dtpExpiryDate_Change(picked);
     w->cmdOK_Click();
     EXPECT_EQ(view.closes, 2);
-    EXPECT_EQ(pages().at(1), std::to_string(b) + "|1|host/page.html||I|" + AlbumStore::DateText(picked));
+    EXPECT_EQ(pages().at(1), std::to_string(b) + "|1|host/page.html||I|" + AlbumStore::dateText(picked));
     (void)a;
 }
 

@@ -37,7 +37,7 @@ TEST(CommandLineOptions, OptionsComeBeforeTheCommandLine) {
         {{}, {}, ""},
     };
     for (const auto& c : cases) {
-        const CommandLineReading r = ReadCommandLine(c.args);
+        const CommandLineReading r = readCommandLine(c.args);
         const std::string args = c.args.join(' ').toStdString();
         EXPECT_EQ(r.error, "") << args;
         EXPECT_EQ(r.arguments.options, c.options) << args;
@@ -57,12 +57,12 @@ TEST(CommandLineOptions, AWrongOptionIsAnErrorThatNamesIt) {
         {{"--list-pages=yes"}, "Unexpected value after '--list-pages'."},
     };
     for (const auto& c : cases) {
-        const CommandLineReading r = ReadCommandLine(c.args);
+        const CommandLineReading r = readCommandLine(c.args);
         EXPECT_EQ(r.error, c.named)
             << c.args.join(' ').toStdString() << ": " << r.error;
     }
-    EXPECT_NE(ProgramUsage().find("--devtools=ENDPOINT"), std::string::npos);
-    EXPECT_NE(ProgramUsage().find("--version"), std::string::npos);
+    EXPECT_NE(programUsage().find("--devtools=ENDPOINT"), std::string::npos);
+    EXPECT_NE(programUsage().find("--version"), std::string::npos);
 }
 
 }  // namespace

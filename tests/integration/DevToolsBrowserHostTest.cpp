@@ -81,7 +81,7 @@ std::vector<std::shared_ptr<BrowserWindow>> webWindows(BrowserHost& host) {
     auto windows = host.createShellWindows();
     for (std::int32_t i = 0; i < windows->Count(); ++i) {
         auto w = windows->Item(i);
-        if (w && IsWebBrowserWindow(*w)) out.push_back(w);
+        if (w && isWebBrowserWindow(*w)) out.push_back(w);
     }
     return out;
 }
@@ -144,7 +144,7 @@ TEST_F(DevToolsHost, TabsAreWebBrowserWindowsWithTheirAddressAndTitle) {
         auto w = windows->Item(i);
         ASSERT_TRUE(w);
         const std::string owner = w->FullName();
-        if (IsWebBrowserWindow(*w)) {
+        if (isWebBrowserWindow(*w)) {
             ++tabs;
             EXPECT_EQ(owner.rfind("/iexplore.exe"), owner.size() - 13) << owner;
         } else {
@@ -179,7 +179,7 @@ TEST_F(DevToolsHost, TheLookupFindsPagesByTheirKeyAndTheFirstTabWins) {
 
     std::shared_ptr<BrowserWindow> current;
     std::string target = key("/same.html");
-    LookUpBrowserWindow(host, target, current);
+    lookUpBrowserWindow(host, target, current);
     ASSERT_TRUE(current);
     EXPECT_EQ(current->LocationName(), sameTitles[0]);
 
@@ -204,7 +204,7 @@ TEST_F(DevToolsHost, TheLookupFindsPagesByTheirKeyAndTheFirstTabWins) {
     };
     for (const Case& c : cases) {
         std::string t = c.key;
-        LookUpBrowserWindow(host, t, current);
+        lookUpBrowserWindow(host, t, current);
         if (c.expectedUrl.empty()) {
             EXPECT_FALSE(current) << c.key;
         } else {
@@ -214,7 +214,7 @@ TEST_F(DevToolsHost, TheLookupFindsPagesByTheirKeyAndTheFirstTabWins) {
     }
 
     // The Web Page list: every tab once, normalized, in the same order; nothing else.
-    const std::vector<std::string> pages = ListBrowserPages(host);
+    const std::vector<std::string> pages = listBrowserPages(host);
     std::vector<std::string> expected;
     for (auto& w : webWindows(host))
         if (!w->LocationURL().empty()) expected.push_back(NormalizeAddress(w->LocationURL()));
@@ -402,7 +402,7 @@ TEST(DevToolsHostFailures, ABrowserKilledDuringAnEnumerationIsAFailure) {
     // Afterwards the browser is simply not running: a new lookup finds no window.
     std::string target = NormalizeAddress((o + "/plain.html").toStdString());
     std::shared_ptr<BrowserWindow> current = first;
-    LookUpBrowserWindow(host, target, current);
+    lookUpBrowserWindow(host, target, current);
     EXPECT_FALSE(current);
     EXPECT_EQ(host.describeLink().rfind("Not linked to a browser", 0), 0u);
 }
@@ -422,7 +422,7 @@ TEST(DevToolsHostFailures, ATabShowingAnAlertFailsTheReadInsteadOfHanging) {
     const std::string alertUrl = (server.origin() + "/alert.html").toStdString();
     std::string target = NormalizeAddress(alertUrl);
     std::shared_ptr<BrowserWindow> current;
-    LookUpBrowserWindow(host, target, current);  // the address is known without asking the tab
+    lookUpBrowserWindow(host, target, current);  // the address is known without asking the tab
     ASSERT_TRUE(current);
     try {
         current->Document()->images()->length();

@@ -103,7 +103,7 @@ TEST_F(TessalyWithBrowser, ListPagesPrintsTheWebPageListAndEnds) {
     test::RecordingShell shell;
     DevToolsBrowserHost host(parseDevToolsEndpoint(QString::number(chromium->port()), "test"), prompts, shell);
     QString expected;
-    for (const std::string& page : ListBrowserPages(host)) expected += QString::fromStdString(page) + "\n";
+    for (const std::string& page : listBrowserPages(host)) expected += QString::fromStdString(page) + "\n";
     const QString port = QString::number(server->port());
     EXPECT_TRUE(expected.contains("127.0.0.1:" + port + "/first.html\n")) << expected.toStdString();
     EXPECT_TRUE(expected.contains("127.0.0.1:" + port + "/my page.html\n")) << expected.toStdString();

@@ -24,12 +24,12 @@ public:
     std::int16_t id = 0;
     std::string name;
     int shown = 0;
-    void ShowSelectWindowModal() override {
+    void showSelectWindowModal() override {
         ++shown;
         m_state.SelectedAlbumId = id;
         m_state.SelectedAlbumName = name;
     }
-    void ShowAddWindow() override {}
+    void showAddWindow() override {}
 
 private:
     SharedState& m_state;

@@ -26,10 +26,10 @@ protected:
     WebEngineBrowser browser{&page, {}, TESSALY_RESOURCE_DIR};
 
     void show(const std::vector<std::string>& addresses) {
-        std::string html = SlideShowHead();
+        std::string html = slideShowHead();
         for (std::size_t i = 0; i < addresses.size(); ++i)
-            html += SlideShowEntry(static_cast<std::int32_t>(i), addresses[i], SlideCaption(std::int16_t(i % 8 + 1)));
-        html += SlideShowToolbar(TESSALY_RESOURCE_DIR) + SlideShowTemplate() + SlideShowEnd();
+            html += slideShowEntry(static_cast<std::int32_t>(i), addresses[i], SlideCaption(std::int16_t(i % 8 + 1)));
+        html += slideShowToolbar(TESSALY_RESOURCE_DIR) + SlideShowTemplate() + slideShowEnd();
         browser.Document()->clear();
         browser.Document()->write(html);
         browser.Document()->close();

@@ -166,12 +166,12 @@ TEST(MakerSiteRoot, ARemoteSiteComesFromTheEnvironmentElseTheSetting) {
     test::MemorySettings settings;
     {
         const EnvOverride none(kMakerSiteRootEnv, std::nullopt);
-        EXPECT_EQ(ConfiguredRemoteSiteRoot(settings), "") << "nothing named: the built-in site";
+        EXPECT_EQ(configuredRemoteSiteRoot(settings), "") << "nothing named: the built-in site";
         settings.values["Tessaly/Site/Root"] = "https://site.example/";
-        EXPECT_EQ(ConfiguredRemoteSiteRoot(settings), "https://site.example");
+        EXPECT_EQ(configuredRemoteSiteRoot(settings), "https://site.example");
     }
     const EnvOverride env(kMakerSiteRootEnv, "http://127.0.0.1:7//");
-    EXPECT_EQ(ConfiguredRemoteSiteRoot(settings), "http://127.0.0.1:7");
+    EXPECT_EQ(configuredRemoteSiteRoot(settings), "http://127.0.0.1:7");
 }
 
 class Site : public ::testing::Test {

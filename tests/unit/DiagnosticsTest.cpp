@@ -19,7 +19,7 @@ protected:
         g_written.clear();
         g_galleryOn = false;
     }
-    void TearDown() override { SetDiagnosticSink({}); }
+    void TearDown() override { setDiagnosticSink({}); }
 };
 
 TEST_F(Diagnostics, ANoteIsBuiltOnlyForAnAreaThatIsSwitchedOn) {
@@ -29,17 +29,17 @@ TEST_F(Diagnostics, ANoteIsBuiltOnlyForAnAreaThatIsSwitchedOn) {
         return std::string("gallery of 3 images");
     };
 
-    Diagnose(DiagnosticArea::Gallery, note);  // no sink at all
+    diagnose(DiagnosticArea::Gallery, note);  // no sink at all
     EXPECT_EQ(built, 0);
 
-    SetDiagnosticSink({[](DiagnosticArea area) { return area == DiagnosticArea::Gallery && g_galleryOn; },
+    setDiagnosticSink({[](DiagnosticArea area) { return area == DiagnosticArea::Gallery && g_galleryOn; },
                        [](DiagnosticArea area, const std::string& text) { g_written.emplace_back(area, text); }});
-    Diagnose(DiagnosticArea::Gallery, note);  // switched off
+    diagnose(DiagnosticArea::Gallery, note);  // switched off
     EXPECT_EQ(built, 0);
 
     g_galleryOn = true;
-    Diagnose(DiagnosticArea::Gallery, note);
-    Diagnose(DiagnosticArea::Albums, [] { return std::string("not wanted"); });
+    diagnose(DiagnosticArea::Gallery, note);
+    diagnose(DiagnosticArea::Albums, [] { return std::string("not wanted"); });
     EXPECT_EQ(built, 1);
     ASSERT_EQ(g_written.size(), 1u);
     EXPECT_EQ(g_written[0].first, DiagnosticArea::Gallery);
@@ -47,10 +47,10 @@ TEST_F(Diagnostics, ANoteIsBuiltOnlyForAnAreaThatIsSwitchedOn) {
 }
 
 TEST_F(Diagnostics, ASinkWithoutAWriterTakesNothing) {
-    SetDiagnosticSink({[](DiagnosticArea) { return true; }, nullptr});
-    EXPECT_FALSE(DiagnosticsOn(DiagnosticArea::Pages));
+    setDiagnosticSink({[](DiagnosticArea) { return true; }, nullptr});
+    EXPECT_FALSE(diagnosticsOn(DiagnosticArea::Pages));
     int built = 0;
-    Diagnose(DiagnosticArea::Pages, [&] {
+    diagnose(DiagnosticArea::Pages, [&] {
         ++built;
         return std::string();
     });

@@ -85,7 +85,7 @@ protected:
 };
 
 TEST(GalleryHead, HasFortyOneLinesEndingInCrLfAndOneStylesheetReference) {
-    const std::string& head = GalleryHeadTemplate();
+    const std::string& head = galleryHeadTemplate();
     EXPECT_EQ(head.size(), 1637u);
     std::vector<std::string> lines;
     for (std::size_t start = 0; start < head.size();) {
@@ -109,12 +109,12 @@ TEST(GalleryHead, HasFortyOneLinesEndingInCrLfAndOneStylesheetReference) {
 }
 
 TEST(GalleryHead, StylesheetReferencePointsIntoTheProgramFolder) {
-    const std::string head = RewriteStylesheetReference(GalleryHeadTemplate(), "/opt/tessaly");
+    const std::string head = rewriteStylesheetReference(galleryHeadTemplate(), "/opt/tessaly");
     EXPECT_NE(head.find("\r\nhref=\"/opt/tessaly/ps.css\" type=text/css \r\n"), std::string::npos);
-    EXPECT_EQ(RewriteStylesheetReference("a ps.css b PS.CSS c ps.css", "/x"), "a /x/ps.css b PS.CSS c /x/ps.css");
+    EXPECT_EQ(rewriteStylesheetReference("a ps.css b PS.CSS c ps.css", "/x"), "a /x/ps.css b PS.CSS c /x/ps.css");
     // A folder name cannot end the attribute it stands in, nor cut the address.
-    EXPECT_EQ(RewriteStylesheetReference("\"ps.css\"", "/home/a\"b"), "\"/home/a%22b/ps.css\"");
-    EXPECT_EQ(RewriteStylesheetReference("\"ps.css\"", "/opt/R&D #1"), "\"/opt/R%26D%20%231/ps.css\"");
+    EXPECT_EQ(rewriteStylesheetReference("\"ps.css\"", "/home/a\"b"), "\"/home/a%22b/ps.css\"");
+    EXPECT_EQ(rewriteStylesheetReference("\"ps.css\"", "/opt/R&D #1"), "\"/opt/R%26D%20%231/ps.css\"");
 }
 
 TEST(GalleryValues, SizeInKilobytesRoundsHalfToEvenAndDropsTrailingZeros) {
@@ -144,9 +144,9 @@ TEST(GalleryValues, SizeInKilobytesRoundsHalfToEvenAndDropsTrailingZeros) {
         {"", ".", ""},
         {"  ", ".", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(KilobytesText(c.bytes, c.separator), c.text) << c.bytes;
+    for (const auto& c : cases) EXPECT_EQ(kilobytesText(c.bytes, c.separator), c.text) << c.bytes;
     for (const char* bad : {"abc", "12a", "1.5e3", "-", "123456789012345678901"})
-        EXPECT_THROW(KilobytesText(bad, "."), Failure) << bad;
+        EXPECT_THROW(kilobytesText(bad, "."), Failure) << bad;
 }
 
 TEST(GalleryValues, SizeAttributesAreCappedAt128HighAnd120Wide) {
@@ -180,7 +180,7 @@ TEST(GalleryValues, AttributeTextKeepsAddressesAndStopsBreakouts) {
         {"a&&b=1& c", "a&&b=1& c"},
         {"a?b&c", "a?b&amp;c"},
     };
-    for (const auto& c : cases) EXPECT_EQ(AttributeText(c.src), c.written) << c.src;
+    for (const auto& c : cases) EXPECT_EQ(attributeText(c.src), c.written) << c.src;
 }
 
 TEST_F(Gallery, WholePagesForOneFourAndFiveImages) {
@@ -193,7 +193,7 @@ TEST_F(Gallery, WholePagesForOneFourAndFiveImages) {
         EXPECT_EQ(state.PageHtml, expected) << n << " images";
     }
     EXPECT_TRUE(prompts.shown.empty());
-    EXPECT_TRUE(window->AboutFormLoaded());
+    EXPECT_TRUE(window->aboutFormLoaded());
 }
 
 TEST_F(Gallery, FiveImagesLeaveTheLastRowOpenAndFourCloseIt) {
@@ -257,7 +257,7 @@ TEST_F(Gallery, WithoutABrowserWindowOnlyTheFirstMessageShows) {
                                        host.describeLink()});
     EXPECT_EQ(prompts.shown[0].icon, MsgIcon::Exclamation);
     EXPECT_EQ(prompts.shown[0].title, "Varrow");
-    EXPECT_FALSE(window->AboutFormLoaded());
+    EXPECT_FALSE(window->aboutFormLoaded());
     EXPECT_EQ(state.PageHtml, "earlier page");
 
     // A pick from the Web Page list of a page that has closed names that page.
@@ -403,7 +403,7 @@ TEST_F(Gallery, AddressGalleryWaitsAreBounded) {
     EXPECT_EQ(prompts.messages(),
               std::vector<std::string>{"The page showed no content in time, so the gallery was not built."});
     EXPECT_EQ(pump.sleptMs, 60'000);
-    EXPECT_EQ(preview.navigations, std::vector<std::string>{AdvertisementPageAddress()});
+    EXPECT_EQ(preview.navigations, std::vector<std::string>{advertisementPageAddress()});
 
     prompts.shown.clear();
     pump.sleptMs = 0;
@@ -440,10 +440,10 @@ TEST(LinkGalleryOption, SetsTheLaunchModeAndTheMarker) {
         arguments.commandLine = c.commandLine;
         if (c.linkGallery) arguments.options["link-gallery"] = "";
         std::string launchMode;
-        EXPECT_EQ(ApplyLinkGalleryOption(arguments, launchMode), c.result);
+        EXPECT_EQ(applyLinkGalleryOption(arguments, launchMode), c.result);
         EXPECT_EQ(launchMode, c.launchMode) << c.commandLine;
     }
-    EXPECT_NE(ProgramUsage().find("--link-gallery"), std::string::npos);
+    EXPECT_NE(programUsage().find("--link-gallery"), std::string::npos);
 }
 
 }  // namespace

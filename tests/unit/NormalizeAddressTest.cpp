@@ -53,7 +53,7 @@ TEST(FindBrowserWindow, MatchRules) {
     for (const auto& c : cases) {
         std::shared_ptr<BrowserWindow> current = plain;
         std::string target = c.key;
-        LookUpBrowserWindow(host, target, current);
+        lookUpBrowserWindow(host, target, current);
         EXPECT_EQ(current, c.found) << c.key << ": " << c.why;
         EXPECT_EQ(target, c.key) << "the key itself stays as given";
     }
@@ -64,7 +64,7 @@ TEST(FindBrowserWindow, AboutBlankBecomesEmptyOnceABrowserWindowIsExamined) {
     MemoryBrowserHost none;
     std::shared_ptr<BrowserWindow> current;
     std::string target = "about:blank";
-    LookUpBrowserWindow(none, target, current);
+    lookUpBrowserWindow(none, target, current);
     EXPECT_EQ(target, "about:blank");
     EXPECT_EQ(current, nullptr);
 
@@ -72,7 +72,7 @@ TEST(FindBrowserWindow, AboutBlankBecomesEmptyOnceABrowserWindowIsExamined) {
     host.addWindow("http://host/page.html");
     auto empty = host.addWindow("");
     target = "about:blank";
-    LookUpBrowserWindow(host, target, current);
+    lookUpBrowserWindow(host, target, current);
     EXPECT_EQ(target, "");
     EXPECT_EQ(current, empty);
 }
@@ -82,19 +82,19 @@ TEST(FindBrowserWindow, AWindowThatGoesDuringTheLookupRaises) {
     host.addWindow("http://host/page.html")->gone = true;
     std::shared_ptr<BrowserWindow> current;
     std::string target = "host/page.html";
-    EXPECT_THROW(LookUpBrowserWindow(host, target, current), std::exception);
+    EXPECT_THROW(lookUpBrowserWindow(host, target, current), std::exception);
 }
 
 TEST(FillPageList, ListsNormalizedAddressesOfBrowserWindowsOnly) {
     MemoryBrowserHost host;
-    EXPECT_TRUE(ListBrowserPages(host).empty());
+    EXPECT_TRUE(listBrowserPages(host).empty());
     host.addWindow("http://a/1.html");
     host.addWindow("   ");
     host.addWindow("");
     host.addWindow("file:///tmp/x%20y.html");
     host.addWindow("https://a/1.html");
     host.addWindow("http://b/")->fullName = "/usr/bin/nautilus";
-    EXPECT_EQ(ListBrowserPages(host), (std::vector<std::string>{"a/1.html", "tmp/x y.html", "a/1.html"}));
+    EXPECT_EQ(listBrowserPages(host), (std::vector<std::string>{"a/1.html", "tmp/x y.html", "a/1.html"}));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 namespace tessaly {
 namespace {
 
-TEST(ProgramFileAddress, EncodesWhatAnAddressWouldReadOtherwise) {
+TEST(programFileAddress, EncodesWhatAnAddressWouldReadOtherwise) {
     struct {
         const char* folder;
         const char* address;
@@ -21,18 +21,18 @@ TEST(ProgramFileAddress, EncodesWhatAnAddressWouldReadOtherwise) {
         {"/opt/a\"<b>", "/opt/a%22%3Cb%3E/ps.css"},
         {"/opt/v1.2_x-y~z+(c),@:=;!$'*", "/opt/v1.2_x-y~z+(c),@:=;!$'*/ps.css"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ProgramFileAddress(c.folder, {"ps.css"}), c.address) << c.folder;
-    EXPECT_EQ(ProgramFileAddress("/opt/R&D #1", {"Images", "loading.gif"}), "/opt/R%26D%20%231/Images/loading.gif");
+    for (const auto& c : cases) EXPECT_EQ(programFileAddress(c.folder, {"ps.css"}), c.address) << c.folder;
+    EXPECT_EQ(programFileAddress("/opt/R&D #1", {"Images", "loading.gif"}), "/opt/R%26D%20%231/Images/loading.gif");
 }
 
 // Every page that refers to the program folder writes it the same way.
-TEST(ProgramFileAddress, IsHowEveryPageWritesTheFolder) {
+TEST(programFileAddress, IsHowEveryPageWritesTheFolder) {
     const std::string folder = "/opt/R&D #1 %?\xC3\xA9";
     const std::string encoded = "/opt/R%26D%20%231%20%25%3F%C3%A9";
-    const std::string toolbar = SlideShowToolbar(folder);
+    const std::string toolbar = slideShowToolbar(folder);
     EXPECT_NE(toolbar.find("src=\"" + encoded + "/Images/toolplay.gif\""), std::string::npos) << toolbar;
     EXPECT_EQ(toolbar.find(folder), std::string::npos);
-    const std::string form = PostFormPage("t", "http://site/Quillet", "/VideosPage.php?title=", {}, folder);
+    const std::string form = postFormPage("t", "http://site/Quillet", "/VideosPage.php?title=", {}, folder);
     EXPECT_NE(form.find("<img src=\"" + encoded + "/Images/loading.gif\"  /> "), std::string::npos) << form;
 }
 

@@ -26,14 +26,14 @@ TEST(SlideShowPage, AnAddressStaysInsideItsScriptString) {
         {"x</script><script>alert(1)//", "SLIDES[3]  =[\"x\\x3c/script>\\x3cscript>alert(1)//\" , \"Sign\"];\r\n"},
         {"line\nbreak", "SLIDES[3]  =[\"line\\nbreak\" , \"Sign\"];\r\n"},
     };
-    for (const auto& c : cases) EXPECT_EQ(SlideShowEntry(3, c.address, "Sign"), c.entry);
+    for (const auto& c : cases) EXPECT_EQ(slideShowEntry(3, c.address, "Sign"), c.entry);
 }
 
 // The page declares UTF-8 before any value, and a stray byte in an address cannot make a
 // browser read the page in another encoding (where it could swallow the escaping backslash).
 TEST(SlideShowPage, DeclaresUtf8AndReplacesStrayBytes) {
-    EXPECT_TRUE(SlideShowHead().starts_with("<html><head><meta charset=\"utf-8\"><title>"));
-    EXPECT_EQ(SlideShowEntry(0, "a\x81\"b\xFF", "Office"),
+    EXPECT_TRUE(slideShowHead().starts_with("<html><head><meta charset=\"utf-8\"><title>"));
+    EXPECT_EQ(slideShowEntry(0, "a\x81\"b\xFF", "Office"),
               "SLIDES[0]  =[\"a\xEF\xBF\xBD\\\"b\xEF\xBF\xBD\" , \"Office\"];\r\n");
 }
 

@@ -108,9 +108,9 @@ TEST(IsVideoAddress, FindsTheDomainAfterTheFirstCharacter) {
     for (const auto& c : cases) EXPECT_EQ(IsVideoAddress(c.address), c.video) << c.address;
 }
 
-TEST(PostFormPage, ValuesThatWouldBreakThePageArriveWhole) {
+TEST(postFormPage, ValuesThatWouldBreakThePageArriveWhole) {
     const std::string page =
-        PostFormPage("Tom & Jerry #1 + 100%", "http://127.0.0.1:9/Quillet", kImagesPagePath,
+        postFormPage("Tom & Jerry #1 + 100%", "http://127.0.0.1:9/Quillet", kImagesPagePath,
                      {{"websites", "a.com/?q=\"x\"&y=<b>"}}, "/opt/tessaly");
     EXPECT_NE(page.find("<title>Tom &amp; Jerry #1 + 100%</title>"), std::string::npos) << page;
     EXPECT_NE(page.find("action=\"http://127.0.0.1:9/Quillet/ImagesPage.php?title=Tom %26 Jerry %231 %2B 100%25\""),
@@ -119,16 +119,16 @@ TEST(PostFormPage, ValuesThatWouldBreakThePageArriveWhole) {
     EXPECT_NE(page.find("value= \"a.com/?q=&quot;x&quot;&amp;y=&lt;b&gt;\">"), std::string::npos) << page;
 }
 
-TEST(PostFormPage, DeclaresUtf8AndReplacesStrayBytes) {
-    const std::string page = PostFormPage("t\xE9", "s", kImagesPagePath, {{"websites", "a\x81\"b"}}, "/opt/t\xFF");
+TEST(postFormPage, DeclaresUtf8AndReplacesStrayBytes) {
+    const std::string page = postFormPage("t\xE9", "s", kImagesPagePath, {{"websites", "a\x81\"b"}}, "/opt/t\xFF");
     EXPECT_TRUE(page.starts_with("<html><head><meta charset=\"utf-8\"> <title>t\xEF\xBF\xBD</title>")) << page;
     EXPECT_NE(page.find("value= \"a\xEF\xBF\xBD&quot;b\">"), std::string::npos) << page;
     EXPECT_NE(page.find("/opt/t%FF/Images/loading.gif"), std::string::npos) << page;
     EXPECT_TRUE(text::isValidUtf8(page));
 }
 
-TEST(PostFormPage, AProgramFolderIsWrittenAsAFileAddressPart) {
-    const std::string page = PostFormPage("", "s", kVideosPagePath, {}, "/home/a#b/te\"ss");
+TEST(postFormPage, AProgramFolderIsWrittenAsAFileAddressPart) {
+    const std::string page = postFormPage("", "s", kVideosPagePath, {}, "/home/a#b/te\"ss");
     EXPECT_NE(page.find("<img src=\"/home/a%23b/te%22ss/Images/loading.gif\"  /> "), std::string::npos) << page;
 }
 

@@ -152,7 +152,7 @@ TEST_F(AboutLogic, OkClosesTheShownDialogAndTheTextBoxHoldsTheGalleryHead) {
     about.attachView(&view);
     about.cmdOK_Click();
     EXPECT_EQ(view.closes, 1);
-    EXPECT_EQ(about.txtBaseHtmlCode(), GalleryHeadTemplate());
+    EXPECT_EQ(about.txtBaseHtmlCode(), galleryHeadTemplate());
 }
 
 TEST_F(AboutLogic, ThePreviewWindowsAboutFormUsesItsRegistryAndStarterAndStays) {
@@ -168,8 +168,8 @@ TEST_F(AboutLogic, ThePreviewWindowsAboutFormUsesItsRegistryAndStarterAndStays) 
     services.registry = &registry;
     services.processes = &processes;
     frmPreviewImages window(services, PreviewBrowsers{preview, hidden, ad}, view);
-    frmAbout& form = window.AboutForm();
-    EXPECT_EQ(&form, &window.AboutForm());
+    frmAbout& form = window.aboutForm();
+    EXPECT_EQ(&form, &window.aboutForm());
     form.StartSysInfo();
     ASSERT_EQ(processes.started.size(), 1u);
     EXPECT_EQ(processes.started[0].first, "/usr/bin/hardinfo");

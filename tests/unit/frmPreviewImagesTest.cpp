@@ -49,7 +49,7 @@ TEST_F(PreviewWindowLogic, LinkModeSaysWhyAPageDidNotLoadAndBuildsNothing) {
     state.LaunchMode = "LinkImagePreview";
     state.PageUrl = "https://host/page.html";
     state.PageHtml = "earlier page";
-    hidden.loadError = "the server's certificate is not trusted";
+    hidden.failedLoad = "the server's certificate is not trusted";
     hidden.document->elements.push_back({"img", "chrome-error://x.png", "10", 1, 1});
     window->Form_Load();
     EXPECT_EQ(prompts.messages(),
@@ -143,7 +143,7 @@ TEST_F(PreviewWindowLogic, WebPageClickOnAClosedPageLeavesNoBrowser) {
 }
 
 TEST_F(PreviewWindowLogic, ANewWindowRequestOpensABrowserWindowAtTheAddress) {
-    window->OpenNewWindow("https://pictures.example/harbour.jpg");
+    window->openNewWindow("https://pictures.example/harbour.jpg");
     ASSERT_EQ(host.created.size(), 1u);
     EXPECT_EQ(host.created[0]->navigations, std::vector<std::string>{"https://pictures.example/harbour.jpg"});
     EXPECT_TRUE(prompts.shown.empty());
@@ -181,11 +181,11 @@ TEST_F(PreviewWindowLogic, APickMakesThePickedPageThePageOfEveryButton) {
     EXPECT_EQ(view.pages, (std::vector<std::string>{"a/1.html", "b/2.html?x=1"}));
     EXPECT_EQ(view.titles, (std::vector<std::string>{"First", ""}));
     EXPECT_EQ(view.currentPage, 1);
-    window->RefreshLinkStatus();
+    window->refreshLinkStatus();
     EXPECT_EQ(view.status, host.link + "  Page: https://b/2.html?x=1") << "no title: the address";
 
     window->runAction([&] { window->cmbWebPage_Click("a/1.html"); });
-    window->RefreshLinkStatus();
+    window->refreshLinkStatus();
     EXPECT_EQ(view.status, host.link + "  Page: First");
 
     // A pick whose tab has gone keeps the page the buttons act on.

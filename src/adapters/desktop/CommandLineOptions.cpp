@@ -6,7 +6,7 @@
 
 namespace tessaly {
 
-CommandLineReading ReadCommandLine(const QStringList& arguments) {
+CommandLineReading readCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     // Only "--name" options: a single dash never bundles letters into several options.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);

@@ -18,6 +18,6 @@ struct CommandLineReading {
 };
 
 // `arguments` without the program's own name. Needs no QCoreApplication.
-CommandLineReading ReadCommandLine(const QStringList& arguments);
+CommandLineReading readCommandLine(const QStringList& arguments);
 
 }  // namespace tessaly

@@ -19,7 +19,7 @@ bool resourcesBesideExecutable() { return QFileInfo::exists(QCoreApplication::ap
 
 }  // namespace
 
-std::string ResourceFolder() {
+std::string resourceFolder() {
     QString folder;
     const QByteArray overridden = qgetenv("TESSALY_RESOURCES");
     const QString exeDir = QCoreApplication::applicationDirPath();
@@ -34,6 +34,6 @@ std::string ResourceFolder() {
     return folder.toStdString();
 }
 
-bool RunsInstalled() { return !resourcesBesideExecutable(); }
+bool runsInstalled() { return !resourcesBesideExecutable(); }
 
 }  // namespace tessaly

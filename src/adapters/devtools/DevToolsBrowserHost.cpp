@@ -112,7 +112,7 @@ private:
     // that tree gave and ask again only for addresses it was not asked about.
     static std::vector<ElementValues> readElements(DevToolsLink& link, const QString& id, CollectionKind kind,
                                                    const std::string& tag, int timeoutMs) {
-        const QString script = QString::fromStdString(ElementReadScript(kind, tag));
+        const QString script = QString::fromStdString(elementReadScript(kind, tag));
         const bool treeAlongside = kind == CollectionKind::Images && !link.hasTreeSizes(id);
         std::vector<QJsonObject> replies;
         try {
@@ -188,7 +188,7 @@ public:
             throw Failure("The page could not be saved to " + *path + ": " + file.errorString().toStdString());
         m_savedPath = *path;
     }
-    std::string SavedPath() override { return m_savedPath; }
+    std::string savedPath() override { return m_savedPath; }
 
 private:
     // The tab as the browser last reported it; Failure when it has closed.
@@ -261,7 +261,7 @@ public:
         m_openedIn = "your default browser";
     }
 
-    std::string OpenedIn() override { return m_openedIn; }
+    std::string openedIn() override { return m_openedIn; }
 
 private:
     std::function<std::shared_ptr<DevToolsLink>()> m_linkFor;

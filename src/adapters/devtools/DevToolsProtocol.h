@@ -62,7 +62,7 @@ QJsonObject evaluateParams(const QString& expression);
 // The value of a Runtime.evaluate reply; throws Failure with the script's exception message.
 QJsonValue evaluationValue(const QJsonObject& evaluateResult);
 
-// The element values that core's ElementReadScript returns (a JSON text of
+// The element values that core's elementReadScript returns (a JSON text of
 // [[src, fileSize, height, width], ...]); throws Failure when the text is not of that shape.
 std::vector<ElementValues> parseElementValues(const QString& jsonText);
 

@@ -29,8 +29,8 @@ const QLoggingCategory& categoryOf(DiagnosticArea area) {
 
 }  // namespace
 
-void RouteCoreDiagnostics() {
-    SetDiagnosticSink({[](DiagnosticArea area) { return categoryOf(area).isDebugEnabled(); },
+void routeCoreDiagnostics() {
+    setDiagnosticSink({[](DiagnosticArea area) { return categoryOf(area).isDebugEnabled(); },
                        [](DiagnosticArea area, const std::string& text) {
                            qCDebug(categoryOf(area)).noquote() << QString::fromStdString(text);
                        }});

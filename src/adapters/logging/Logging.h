@@ -19,6 +19,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcWebEngine)  // tessaly.webengine: the embedded brow
 Q_DECLARE_LOGGING_CATEGORY(lcDesktop)    // tessaly.desktop: the desktop opener and other programs started
 
 // Routes core's diagnostic notes (shared/Diagnostics.h) to the categories above.
-void RouteCoreDiagnostics();
+void routeCoreDiagnostics();
 
 }  // namespace tessaly

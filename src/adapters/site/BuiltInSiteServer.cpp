@@ -213,6 +213,6 @@ QString BuiltInSiteServer::root() const {
     return "http://127.0.0.1:" + QString::number(port()) + "/" + QString::fromStdString(m_site.token());
 }
 
-QString ShippedSiteRoot(const QString& siteFolder) { return QUrl::fromLocalFile(siteFolder).toString(); }
+QString shippedSiteRoot(const QString& siteFolder) { return QUrl::fromLocalFile(siteFolder).toString(); }
 
 }  // namespace tessaly

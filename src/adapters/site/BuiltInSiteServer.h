@@ -38,6 +38,6 @@ private:
 
 // The file address of the shipped copy of the site's static pages in `siteFolder`
 // ("file:///usr/share/tessaly/site"), for when no server runs to answer.
-QString ShippedSiteRoot(const QString& siteFolder);
+QString shippedSiteRoot(const QString& siteFolder);
 
 }  // namespace tessaly

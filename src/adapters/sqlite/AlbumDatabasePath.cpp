@@ -9,7 +9,7 @@
 
 namespace tessaly {
 
-std::string AlbumDatabasePath(const std::string& optionValue) {
+std::string albumDatabasePath(const std::string& optionValue) {
     if (!optionValue.empty()) return optionValue;
     if (const char* env = std::getenv("TESSALY_ALBUM_DB"); env && *env) return env;
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

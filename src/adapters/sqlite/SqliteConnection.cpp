@@ -137,7 +137,7 @@ private:
 
 }  // namespace
 
-const std::vector<std::string>& AlbumSchema() {
+const std::vector<std::string>& albumSchema() {
     // Flags are booleans (0 and 1; the statements write TRUE and FALSE). Dates are text. The album
     // id is the rowid, so MAX(ID) is read from the end of the table; pages are keyed by album and
     // id, which also serves "MAX(ID) ... WHERE Category_ID = n" and the album page's lookup.
@@ -193,10 +193,10 @@ void SqliteConnection::createTables() {
                     "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('FvCategory', 'FvCategory_Description', "
                     "'FvPages', 'FvPages_Url', 'FvPages_Description', 'ImageList')");
     count.step();
-    if (sqlite3_column_int(count.get(), 0) == static_cast<int>(AlbumSchema().size())) return;
+    if (sqlite3_column_int(count.get(), 0) == static_cast<int>(albumSchema().size())) return;
     execute("BEGIN IMMEDIATE");
     try {
-        for (const std::string& sql : AlbumSchema()) execute(sql);
+        for (const std::string& sql : albumSchema()) execute(sql);
         execute("COMMIT");
     } catch (...) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);

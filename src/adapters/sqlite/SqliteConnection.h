@@ -57,10 +57,10 @@ private:
 // Where the album database lives: the option's value when given, else the environment variable
 // TESSALY_ALBUM_DB when set and not empty, else albums.db in the person's data folder
 // (for instance ~/.local/share/Tessaly/albums.db).
-std::string AlbumDatabasePath(const std::string& optionValue);
+std::string albumDatabasePath(const std::string& optionValue);
 
 // The statements that create the album tables, in order; each is a no-op when its table or index
 // exists. Page ids repeat across albums: FvPages is keyed by (Category_ID, ID).
-const std::vector<std::string>& AlbumSchema();
+const std::vector<std::string>& albumSchema();
 
 }  // namespace tessaly

@@ -108,7 +108,7 @@ private:
     std::shared_ptr<ElementCollection> collection(CollectionKind kind, const std::string& tag) {
         QPointer<WebEngineBrowser> owner = m_owner;
         const bool images = kind == CollectionKind::Images;
-        const QString script = QString::fromStdString(ElementReadScript(kind, tag, images));
+        const QString script = QString::fromStdString(elementReadScript(kind, tag, images));
         return std::make_shared<SnapshotCollection>([owner, script, images] {
             if (!owner) throw Failure("The browser control is no longer there.");
             const QVariant rows = runPageScript(owner->page(), script);
@@ -133,7 +133,7 @@ WebEngineBrowser::WebEngineBrowser(QWebEnginePage* page, Placer placer, QString 
     // the page's own and before any picture has arrived.
     QWebEngineScript timingBuffer;
     timingBuffer.setName("tessaly-resource-timing-buffer");
-    timingBuffer.setSourceCode(QString::fromStdString(ResourceTimingBufferScript()));
+    timingBuffer.setSourceCode(QString::fromStdString(resourceTimingBufferScript()));
     timingBuffer.setInjectionPoint(QWebEngineScript::DocumentCreation);
     timingBuffer.setWorldId(QWebEngineScript::MainWorld);
     timingBuffer.setRunsOnSubFrames(true);
@@ -222,12 +222,12 @@ void WebEngineBrowser::Navigate(const std::string& address) {
 
 bool WebEngineBrowser::Busy() { return m_loading; }
 
-std::string WebEngineBrowser::LoadError() { return m_loading ? std::string() : m_loadError.toStdString(); }
+std::string WebEngineBrowser::loadError() { return m_loading ? std::string() : m_loadError.toStdString(); }
 
 int WebEngineBrowser::ReadyState() {
     if (!m_page) throw Failure("The browser control is no longer there.");
     if (m_loading) return 1;
-    return runPageScript(m_page, QString::fromStdString(ReadyStateScript())).toInt();
+    return runPageScript(m_page, QString::fromStdString(readyStateScript())).toInt();
 }
 
 std::shared_ptr<HtmlDocument> WebEngineBrowser::Document() {

@@ -32,7 +32,7 @@ public:
     void Navigate(const std::string& address) override;
     bool Busy() override;
     int ReadyState() override;
-    std::string LoadError() override;
+    std::string loadError() override;
     std::shared_ptr<HtmlDocument> Document() override;
 
     QWebEnginePage* page() const { return m_page; }

@@ -28,7 +28,7 @@ std::string pageTypeCode(AlbumType type) {
 
 }  // namespace
 
-std::string AlbumIdOutOfRange(const std::string& id) {
+std::string albumIdOutOfRange(const std::string& id) {
     return "The album id " + id + " is out of range: album ids go up to " + std::to_string(kLargestId) + ".";
 }
 
@@ -56,7 +56,7 @@ void AlbumStore::report(const std::exception& failure) {
     showFailure(m_prompts, failure);
 }
 
-std::string AlbumStore::AlbumListStatement(std::optional<AlbumType> type) {
+std::string AlbumStore::albumListStatement(std::optional<AlbumType> type) {
     std::string condition;
     if (type) {
         switch (*type) {
@@ -71,8 +71,8 @@ std::string AlbumStore::AlbumListStatement(std::optional<AlbumType> type) {
     return std::string("SELECT * FROM FvCategory") + " " + condition;
 }
 
-std::vector<AlbumRow> AlbumStore::AlbumList(std::optional<AlbumType> type) {
-    query(AlbumListStatement(type));
+std::vector<AlbumRow> AlbumStore::albumList(std::optional<AlbumType> type) {
+    query(albumListStatement(type));
     std::vector<AlbumRow> rows;
     std::string leftOut;
     auto& rs = *m_state.AlbumRecordset;
@@ -219,13 +219,13 @@ bool AlbumStore::InsertPage(std::int32_t albumId, AlbumType type, bool expirySet
                             std::chrono::system_clock::time_point expiry, std::string* reason) {
     try {
         const std::string code = pageTypeCode(type);
-        if (albumId < INT16_MIN || albumId > INT16_MAX) throw Failure(AlbumIdOutOfRange(std::to_string(albumId)));
+        if (albumId < INT16_MIN || albumId > INT16_MAX) throw Failure(albumIdOutOfRange(std::to_string(albumId)));
         const std::int16_t id = NextPageId(static_cast<std::int16_t>(albumId));
-        const std::string expiryPiece = expirySet ? "'" + DateText(expiry) + "'" : std::string("Null");
+        const std::string expiryPiece = expirySet ? "'" + dateText(expiry) + "'" : std::string("Null");
         connection().execute(
             "INSERT INTO FvPages (ID, Description, Url_Description, File_Title, Category_ID, "
             "Status,Created_Date,Expiry_Date,Page_Type) VALUES(" +
-                std::to_string(id) + ",?,?,?," + std::to_string(albumId) + ",'E','" + DateText(m_clock()) + "', " +
+                std::to_string(id) + ",?,?,?," + std::to_string(albumId) + ",'E','" + dateText(m_clock()) + "', " +
                 expiryPiece + ", '" + code + "')",
             {m_state.PageFileName, m_state.PageAddress, m_state.PageFileTitle}, db::adOptionUnspecified);
         return true;
@@ -236,7 +236,7 @@ bool AlbumStore::InsertPage(std::int32_t albumId, AlbumType type, bool expirySet
     }
 }
 
-void AlbumStore::ReplaceImageList(const std::vector<std::string>& imageUrls) {
+void AlbumStore::replaceImageList(const std::vector<std::string>& imageUrls) {
     db::Connection& db = connection();
     db.execute("BEGIN IMMEDIATE");
     try {
@@ -274,7 +274,7 @@ std::vector<std::string> AlbumStore::albumPageAddresses(std::int16_t albumId) {
                   "URL_Description");
 }
 
-std::string AlbumStore::DateText(std::chrono::system_clock::time_point t) {
+std::string AlbumStore::dateText(std::chrono::system_clock::time_point t) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
     std::tm local{};
     localtime_r(&seconds, &local);

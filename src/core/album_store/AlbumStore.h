@@ -34,7 +34,7 @@ constexpr const char* kNoAlbumIdLeft = "No new album can be made: every album id
 constexpr const char* kNoPageIdLeft = "No more pages can be filed in this album: every page id from 1 to 32767 is taken.";
 constexpr const char* kAlbumsLeftOut = "These albums are not shown, as their ids are out of range:";
 // The message for an album whose id cannot be used (it does not fit 16 bits).
-std::string AlbumIdOutOfRange(const std::string& id);
+std::string albumIdOutOfRange(const std::string& id);
 constexpr const char* kAlbumDatabaseNotOpen = "The album database is not open.";
 
 // The operations of the album database: list, test, allocate ids, insert and delete albums and
@@ -52,11 +52,11 @@ public:
     AlbumStore(SharedState& state, Prompts& prompts, AlbumClock clock = std::chrono::system_clock::now);
 
     // The statement of the album list query for a type, or for none.
-    static std::string AlbumListStatement(std::optional<AlbumType> type);
+    static std::string albumListStatement(std::optional<AlbumType> type);
     // Rows of Description (Null as empty text) and id, in the statement's order. An album whose
     // id is not a whole number that fits 32 bits is left out and reported, one message for all
     // of them; the others are listed. Throws.
-    std::vector<AlbumRow> AlbumList(std::optional<AlbumType> type);
+    std::vector<AlbumRow> albumList(std::optional<AlbumType> type);
 
     // Whether an album named like `name` without its leading and trailing blanks exists. Throws.
     bool CategoryExists(const std::string& name);
@@ -87,7 +87,7 @@ public:
 
     // Replaces the rows of ImageList (the slideshow's images) with `imageUrls`, in one transaction.
     // Throws on a failure, leaving the previous rows.
-    void ReplaceImageList(const std::vector<std::string>& imageUrls);
+    void replaceImageList(const std::vector<std::string>& imageUrls);
 
     // The addresses of the slideshow's images (ImageList), in the table's order, Null as empty text.
     // Throws.
@@ -97,7 +97,7 @@ public:
     std::vector<std::string> albumPageAddresses(std::int16_t albumId);
 
     // A moment as the date text written to the date columns: "YYYY-MM-DD HH:MM:SS", local time.
-    static std::string DateText(std::chrono::system_clock::time_point t);
+    static std::string dateText(std::chrono::system_clock::time_point t);
 
 private:
     db::Connection& connection();

@@ -10,12 +10,12 @@ public:
     virtual ~AlbumWindowLauncher() = default;
     // Shows the album selection window modally; returns when it is closed. It leaves its choice in
     // SelectedAlbumId and SelectedAlbumName of the shared state.
-    virtual void ShowSelectWindowModal() = 0;
+    virtual void showSelectWindowModal() = 0;
     // Shows the add window, which files PageAddress in an album.
-    virtual void ShowAddWindow() = 0;
+    virtual void showAddWindow() = 0;
     // The album the last add window filed the page in; empty when it filed nothing (or the
     // launcher cannot tell).
-    virtual std::string FiledAlbum() const { return {}; }
+    virtual std::string filedAlbum() const { return {}; }
 };
 
 }  // namespace tessaly

@@ -79,7 +79,7 @@ void AlbumWindowLogic::opt_Click(AlbumType type) {
 }
 
 void AlbumWindowLogic::FillCategoryList() {
-    std::vector<AlbumRow> rows = m_store.AlbumList(m_type);
+    std::vector<AlbumRow> rows = m_store.albumList(m_type);
     m_entries.clear();
     for (AlbumRow& row : rows) m_entries.push_back({std::move(row.Description), row.id});
     m_listIndex = m_entries.empty() ? -1 : 0;
@@ -179,7 +179,7 @@ void AlbumWindowLogic::ChooseAlbum() {
     const AlbumListEntry& entry = m_entries[static_cast<std::size_t>(m_listIndex)];
     if (entry.data < INT16_MIN || entry.data > INT16_MAX) {
         // The chosen album travels as a 16-bit id; this one does not fit, so nothing is chosen.
-        m_services.prompts.messageBox(AlbumIdOutOfRange(std::to_string(entry.data)), kProgramTitle,
+        m_services.prompts.messageBox(albumIdOutOfRange(std::to_string(entry.data)), kProgramTitle,
                                       MsgIcon::Exclamation, MsgButtons::Ok);
         return;
     }

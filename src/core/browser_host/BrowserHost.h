@@ -68,7 +68,7 @@ public:
     virtual void ExecWB(int command, int option) = 0;
     // Where the last save-as of this window put the page; empty when the person cancelled, or
     // when the host cannot tell.
-    virtual std::string SavedPath() { return {}; }
+    virtual std::string savedPath() { return {}; }
 };
 
 // The shell-window collection, a snapshot of the open windows when it was created.
@@ -89,7 +89,7 @@ public:
     virtual void Navigate(const std::string& address) = 0;
     // Where the last Navigate opened its address, for the person ("a new window of
     // Chrome/156.0.7000.0", "your default browser"); empty when the host cannot tell.
-    virtual std::string OpenedIn() { return {}; }
+    virtual std::string openedIn() { return {}; }
 };
 
 // An embedded browser control inside one of the program's windows.
@@ -110,7 +110,7 @@ public:
     // Why the page of the last Navigate did not load (the server did not answer, its certificate
     // is not trusted, there is no such file...), in words for a person; empty while it loads and
     // once it has loaded. The control then shows an error page of its own, not the page.
-    virtual std::string LoadError() = 0;
+    virtual std::string loadError() = 0;
     virtual std::shared_ptr<HtmlDocument> Document() = 0;
 };
 

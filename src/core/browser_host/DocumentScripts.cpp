@@ -8,7 +8,7 @@
 
 namespace tessaly {
 
-std::string ElementReadScript(CollectionKind kind, const std::string& tag, bool withLoadState) {
+std::string elementReadScript(CollectionKind kind, const std::string& tag, bool withLoadState) {
     const std::string loadState = withLoadState ? ", true)" : ")";
     std::string call;
     switch (kind) {
@@ -19,12 +19,12 @@ std::string ElementReadScript(CollectionKind kind, const std::string& tag, bool 
     return "(" + std::string(kElementReadFunction) + ")" + call;
 }
 
-std::string ResourceTimingBufferScript() {
+std::string resourceTimingBufferScript() {
     return "if (typeof performance !== 'undefined' && performance.setResourceTimingBufferSize)"
            " performance.setResourceTimingBufferSize(1000000);";
 }
 
-std::string ReadyStateScript() {
+std::string readyStateScript() {
     return "({uninitialized: 0, loading: 1, loaded: 2, interactive: 3, complete: 4})[document.readyState] || 0";
 }
 

@@ -20,13 +20,13 @@ enum class CollectionKind { Images, All, ByTagName };
 // has a fifth value: 1 for an image whose picture has loaded (complete, with a natural width), 0
 // for anything else, so a host can look further for the sizes that timing could not give without
 // giving a broken image a size.
-std::string ElementReadScript(CollectionKind kind, const std::string& tag = {}, bool withLoadState = false);
+std::string elementReadScript(CollectionKind kind, const std::string& tag = {}, bool withLoadState = false);
 
 // Script that runs before a page's own: the page's resource-timing buffer holds every resource
 // instead of the first 250, so the file size of every image can be read from it.
-std::string ResourceTimingBufferScript();
+std::string resourceTimingBufferScript();
 
 // An expression that evaluates to document.readyState mapped to 0..4 (4 = complete).
-std::string ReadyStateScript();
+std::string readyStateScript();
 
 }  // namespace tessaly

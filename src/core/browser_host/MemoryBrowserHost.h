@@ -88,8 +88,8 @@ public:
     // How many Busy() calls answer true after a Navigate.
     int busyPolls = 0;
     int readyState = 4;
-    // What LoadError() answers once a Navigate has finished.
-    std::string loadError;
+    // What loadError() answers once a Navigate has finished.
+    std::string failedLoad;
     std::shared_ptr<MemoryDocument> document = std::make_shared<MemoryDocument>();
 
     void setLeft(float twips) override;
@@ -99,7 +99,7 @@ public:
     void Navigate(const std::string& address) override;
     bool Busy() override;
     int ReadyState() override { return readyState; }
-    std::string LoadError() override { return loadError; }
+    std::string loadError() override { return failedLoad; }
     std::shared_ptr<HtmlDocument> Document() override { return document; }
 
 private:

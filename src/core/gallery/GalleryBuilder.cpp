@@ -25,13 +25,13 @@ bool GalleryBuilder::store(const std::string& head, ElementCollection& images) {
     const auto read = images.snapshot();
     // The page is written into the buffer that held the page before the last one, so a gallery
     // reuses memory the program already has; the finished page and PageHtml then trade buffers.
-    if (!BuildGalleryPageInto(head, *read, decimalSeparator(), m_galleryText)) {
+    if (!buildGalleryPageInto(head, *read, decimalSeparator(), m_galleryText)) {
         m_services.prompts.messageBox(kNoImagesMessage, kProgramTitle, MsgIcon::Exclamation);
         return false;
     }
     m_services.state.PageHtml.swap(m_galleryText);
     m_galleryText.clear();
-    Diagnose(DiagnosticArea::Gallery, [&] {
+    diagnose(DiagnosticArea::Gallery, [&] {
         return "gallery of " + std::to_string(read->length()) + " images, " +
                std::to_string(m_services.state.PageHtml.size()) + " bytes";
     });
@@ -40,11 +40,11 @@ bool GalleryBuilder::store(const std::string& head, ElementCollection& images) {
 }
 
 std::string GalleryBuilder::head() {
-    return RewriteStylesheetReference(m_services.headTemplate(), m_services.state.AppPath);
+    return rewriteStylesheetReference(m_services.headTemplate(), m_services.state.AppPath);
 }
 
 std::string GalleryBuilder::decimalSeparator() const {
-    return m_services.decimalSeparator.empty() ? LocaleDecimalSeparator() : m_services.decimalSeparator;
+    return m_services.decimalSeparator.empty() ? localeDecimalSeparator() : m_services.decimalSeparator;
 }
 
 bool GalleryBuilder::buildFromCurrentBrowser() {
@@ -81,8 +81,8 @@ bool GalleryBuilder::buildFromLoadedPage(EmbeddedBrowser& hidden) {
 
     if (!store(galleryHead, *images)) return false;
     const std::string logPath =
-        AppendGalleryLog(state.PageHtml, m_services.installed ? std::string() : state.AppPath, m_services.dataFolder);
-    Diagnose(DiagnosticArea::Gallery, [&] { return "gallery log appended: " + logPath; });
+        appendGalleryLog(state.PageHtml, m_services.installed ? std::string() : state.AppPath, m_services.dataFolder);
+    diagnose(DiagnosticArea::Gallery, [&] { return "gallery log appended: " + logPath; });
     return true;
 }
 

@@ -5,7 +5,7 @@ namespace tessaly {
 // The head of a saved image-search results page. It ends inside an open table cell that the
 // gallery's title block fills; its one stylesheet reference, "ps.css", is rewritten to the program
 // folder's stylesheet before use. Every line ends with CR LF.
-const std::string& GalleryHeadTemplate() {
+const std::string& galleryHeadTemplate() {
     static const std::string text =
         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" \r\n"
         "\"http://www.w3.org/TR/html4/loose.dtd\">\r\n"

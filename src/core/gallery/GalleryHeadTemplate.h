@@ -5,6 +5,6 @@
 namespace tessaly {
 
 // The gallery page's head template, as the About window's hidden text box stores it.
-const std::string& GalleryHeadTemplate();
+const std::string& galleryHeadTemplate();
 
 }  // namespace tessaly

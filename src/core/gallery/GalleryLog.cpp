@@ -43,7 +43,7 @@ std::uintmax_t lengthOf(const std::string& path) {
 
 }  // namespace
 
-std::string AppendGalleryLog(const std::string& page, const std::string& appPath, const std::string& dataFolder) {
+std::string appendGalleryLog(const std::string& page, const std::string& appPath, const std::string& dataFolder) {
     // The log lives where it can be opened; a write that fails there is reported, never moved
     // to another file.
     std::string path = (std::filesystem::path(appPath) / kGalleryLogName).string();

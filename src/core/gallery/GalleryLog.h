@@ -15,6 +15,6 @@ constexpr const char* kGalleryLogName = "Show image log.txt";
 // and on a failure (a full disk, say) the file is cut back to its length before the record. The file
 // is opened, written and closed here. Returns the path written. Throws Failure, naming the file
 // and the reason, when the record could not be saved.
-std::string AppendGalleryLog(const std::string& page, const std::string& appPath, const std::string& dataFolder);
+std::string appendGalleryLog(const std::string& page, const std::string& appPath, const std::string& dataFolder);
 
 }  // namespace tessaly

@@ -221,11 +221,11 @@ void appendCell(ChunkWriter& out, HtmlElement& image, int column, std::string_vi
 
 }  // namespace
 
-std::string RewriteStylesheetReference(std::string_view headTemplate, std::string_view appPath) {
-    return text::replaceAll(headTemplate, kGalleryStylesheet, ProgramFileAddress(appPath, {kGalleryStylesheet}));
+std::string rewriteStylesheetReference(std::string_view headTemplate, std::string_view appPath) {
+    return text::replaceAll(headTemplate, kGalleryStylesheet, programFileAddress(appPath, {kGalleryStylesheet}));
 }
 
-std::string KilobytesText(std::string_view fileSizeText, std::string_view decimalSeparator) {
+std::string kilobytesText(std::string_view fileSizeText, std::string_view decimalSeparator) {
     if (!hasSize(fileSizeText)) return {};
     std::string out(kKilobytesRoom + decimalSeparator.size(), '\0');
     out.resize(static_cast<std::size_t>(writeKilobytes(out.data(), parseKilobytes(fileSizeText), decimalSeparator) -
@@ -233,26 +233,26 @@ std::string KilobytesText(std::string_view fileSizeText, std::string_view decima
     return out;
 }
 
-std::string AttributeText(std::string_view value) {
+std::string attributeText(std::string_view value) {
     std::string out;
     appendGalleryAttribute(out, value);
     return out;
 }
 
-std::string LocaleDecimalSeparator() {
+std::string localeDecimalSeparator() {
     const std::lconv* conv = std::localeconv();
     if (!conv || !conv->decimal_point || !*conv->decimal_point) return ".";
     return conv->decimal_point;
 }
 
-std::optional<std::string> BuildGalleryPage(std::string_view head, ElementCollection& images,
+std::optional<std::string> buildGalleryPage(std::string_view head, ElementCollection& images,
                                             std::string_view decimalSeparator) {
     std::string out;
-    if (!BuildGalleryPageInto(head, images, decimalSeparator, out)) return std::nullopt;
+    if (!buildGalleryPageInto(head, images, decimalSeparator, out)) return std::nullopt;
     return out;
 }
 
-bool BuildGalleryPageInto(std::string_view head, ElementCollection& images, std::string_view decimalSeparator,
+bool buildGalleryPageInto(std::string_view head, ElementCollection& images, std::string_view decimalSeparator,
                           std::string& out) {
     out.clear();
     const std::int32_t length = images.length();

@@ -27,9 +27,9 @@ bool AlbumPageBuilder::build(std::int16_t albumId, const std::string& albumName,
             pages += "," + address;
     }
 
-    m_state.PageHtml = PostFormPage(albumName, m_state.SiteBaseUrl, kImagesPagePath, {{"websites", pages}},
+    m_state.PageHtml = postFormPage(albumName, m_state.SiteBaseUrl, kImagesPagePath, {{"websites", pages}},
                                     m_state.AppPath);
-    Diagnose(DiagnosticArea::Pages, [&] { return "album page of album " + std::to_string(albumId) + ": " + pages; });
+    diagnose(DiagnosticArea::Pages, [&] { return "album page of album " + std::to_string(albumId) + ": " + pages; });
     // The window goes on handling its events meanwhile.
     {
         const WaitingFor waiting(m_pump, "the album page");

@@ -5,7 +5,7 @@
 
 namespace tessaly {
 
-std::string PostFormPage(const std::string& title, const std::string& site, const std::string& path,
+std::string postFormPage(const std::string& title, const std::string& site, const std::string& path,
                          const std::vector<PostField>& fields, const std::string& folder) {
     // The page is UTF-8 and says so before any value.
     std::string page = "<html><head><meta charset=\"utf-8\"> <title>" + htmlText(title) + "</title></head><body>";
@@ -14,7 +14,7 @@ std::string PostFormPage(const std::string& title, const std::string& site, cons
         page += "<input type=\"hidden\" name= \"" + htmlText(field.name) + "\" value= \"" + htmlText(field.value) +
                 "\">";
     page += "<input type=\"submit\" style=\"display:none\" /> ";
-    page += "<img src=\"" + ProgramFileAddress(folder, {"Images", "loading.gif"}) + "\"  /> ";
+    page += "<img src=\"" + programFileAddress(folder, {"Images", "loading.gif"}) + "\"  /> ";
     page += "</form>";
     page += "<script type=\"text/javascript\"> document.forms[0].submit() ;  </script>";
     page += " </body> </html>";

@@ -21,7 +21,7 @@ constexpr const char* kImagesPagePath = "/ImagesPage.php?title=";
 // `title` the page title (also the end of the action address), `folder` the program folder with
 // Images/loading.gif. Field values and the title are escaped for markup, and the title for the
 // query as well, so that any text arrives whole; ordinary text is written unchanged.
-std::string PostFormPage(const std::string& title, const std::string& site, const std::string& path,
+std::string postFormPage(const std::string& title, const std::string& site, const std::string& path,
                          const std::vector<PostField>& fields, const std::string& folder);
 
 }  // namespace tessaly

@@ -12,13 +12,13 @@ SlideShowBuilder::SlideShowBuilder(SharedState& state, Prompts& prompts, Embedde
     : m_state(state), m_prompts(prompts), m_preview(preview), m_templateText(std::move(templateText)) {}
 
 bool SlideShowBuilder::build(const std::vector<std::string>& imageAddresses) {
-    const std::string head = SlideShowHead();
+    const std::string head = slideShowHead();
     std::string slides;
     std::int32_t row = 0;
     std::int16_t caption = 0;
     for (const std::string& address : imageAddresses) {
         ++caption;
-        slides += SlideShowEntry(row, address, SlideCaption(caption));
+        slides += slideShowEntry(row, address, SlideCaption(caption));
         ++row;
         if (caption == 8) caption = 0;
     }
@@ -27,8 +27,8 @@ bool SlideShowBuilder::build(const std::vector<std::string>& imageAddresses) {
         m_prompts.messageBox(kNoSlideShowImages, kPreviewCaption, MsgIcon::Exclamation);
         return false;
     }
-    m_state.PageHtml = head + slides + SlideShowToolbar(m_state.AppPath) + m_templateText() + SlideShowEnd();
-    Diagnose(DiagnosticArea::Pages, [&] { return "slideshow of " + std::to_string(row) + " images"; });
+    m_state.PageHtml = head + slides + slideShowToolbar(m_state.AppPath) + m_templateText() + slideShowEnd();
+    diagnose(DiagnosticArea::Pages, [&] { return "slideshow of " + std::to_string(row) + " images"; });
     writePreviewDocument(m_preview, m_state.PageHtml);
     return true;
 }

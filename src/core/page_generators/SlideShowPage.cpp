@@ -11,7 +11,7 @@ constexpr const char* kCrLf = "\r\n";
 // One toolbar picture: "<img src="[folder]/Images/[file]" width=".." height="32"" followed by the
 // rest of the tag as the page gives it.
 std::string toolImg(const std::string& folder, const char* file, const char* width, const char* tail) {
-    return std::string("<img src=\"") + ProgramFileAddress(folder, {"Images", file}) + "\" width=\"" + width +
+    return std::string("<img src=\"") + programFileAddress(folder, {"Images", file}) + "\" width=\"" + width +
            "\" height=\"32\"" + tail;
 }
 
@@ -38,7 +38,7 @@ std::string SlideCaption(std::int16_t position) {
     }
 }
 
-std::string SlideShowHead() {
+std::string slideShowHead() {
     static const char* const lines[] = {
         // The page is UTF-8 and says so first, before any value of the slide list.
         "<html><head><meta charset=\"utf-8\"><title>Image Slide Show Script with zoom in and out</title></head>",
@@ -66,12 +66,12 @@ std::string SlideShowHead() {
     return out;
 }
 
-std::string SlideShowEntry(std::int32_t index, const std::string& imageAddress, const std::string& caption) {
+std::string slideShowEntry(std::int32_t index, const std::string& imageAddress, const std::string& caption) {
     return "SLIDES[" + std::to_string(index) + "]  =[" + jsStringLiteral(imageAddress) + " , " +
            jsStringLiteral(caption) + "];" + kCrLf;
 }
 
-std::string SlideShowToolbar(const std::string& folder) {
+std::string slideShowToolbar(const std::string& folder) {
     const std::string gradient =
         "\"filter:progid:DXImageTransform.Microsoft.Gradient(endColorstr='#C0CFE2', startColorstr='#FFFFFF', "
         "gradientType='0');\"";
@@ -111,6 +111,6 @@ std::string SlideShowToolbar(const std::string& folder) {
     return out;
 }
 
-std::string SlideShowEnd() { return std::string("startSS();") + kCrLf + "</script></body></html>"; }
+std::string slideShowEnd() { return std::string("startSS();") + kCrLf + "</script></body></html>"; }
 
 }  // namespace tessaly

@@ -21,17 +21,17 @@ constexpr const char* kNoSlideShowImages =
 std::string SlideCaption(std::int16_t position);
 
 // The page from its start to the opening of the slide list ("SLIDES = new Array(); ").
-std::string SlideShowHead();
+std::string slideShowHead();
 
 // One entry of the slide list. The address and caption are written as script string literals,
 // so a double quote, a backslash or "</script" in an address stays inside the string.
-std::string SlideShowEntry(std::int32_t index, const std::string& imageAddress, const std::string& caption);
+std::string slideShowEntry(std::int32_t index, const std::string& imageAddress, const std::string& caption);
 
 // From the preload loop to the last toolbar button, without a line end after it: the template
 // completes that line. `folder` is the program folder holding Images/.
-std::string SlideShowToolbar(const std::string& folder);
+std::string slideShowToolbar(const std::string& folder);
 
 // The text after the template: the call that starts the show and the closing tags.
-std::string SlideShowEnd();
+std::string slideShowEnd();
 
 }  // namespace tessaly

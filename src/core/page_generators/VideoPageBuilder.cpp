@@ -35,9 +35,9 @@ bool VideoPageBuilder::build() {
         videos += text::replaceAll(src, prefix, "");
     }
 
-    m_state.PageHtml = PostFormPage({}, m_state.SiteBaseUrl, kVideosPagePath, {{"websites", videos}, {"webTitles", {}}},
+    m_state.PageHtml = postFormPage({}, m_state.SiteBaseUrl, kVideosPagePath, {{"websites", videos}, {"webTitles", {}}},
                                     m_state.AppPath);
-    Diagnose(DiagnosticArea::Pages, [&] { return "video page of " + std::to_string(count) + " players: " + videos; });
+    diagnose(DiagnosticArea::Pages, [&] { return "video page of " + std::to_string(count) + " players: " + videos; });
     return true;
 }
 

@@ -26,7 +26,7 @@ void WebTools::openToolWindow(const std::string& tool, const std::string& addres
     std::shared_ptr<BrowserApplication> browser = m_services.host.createBrowserApplication();
     browser->setVisible(true);
     browser->Navigate(address);
-    const std::string where = browser->OpenedIn();
+    const std::string where = browser->openedIn();
     m_services.tellStatus(tool + " opened in " + (where.empty() ? "a new browser window" : where) + ".");
 }
 
@@ -59,13 +59,13 @@ void WebTools::savePage() {
         return;
     }
     browser->ExecWB(OLECMDID_SAVEAS, OLECMDEXECOPT_PROMPTUSER);
-    const std::string path = browser->SavedPath();
+    const std::string path = browser->savedPath();
     m_services.tellStatus(path.empty() ? "Save Page: nothing was saved." : "Saved the page to " + path + ".");
 }
 
 // Opens in the desktop's default browser; whether a handler started is not examined.
 void WebTools::tutorial() {
-    m_services.shell.open(ProductPageAddress());
+    m_services.shell.open(productPageAddress());
     m_services.tellStatus("Tutorial opened in your default browser.");
 }
 

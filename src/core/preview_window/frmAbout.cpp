@@ -27,7 +27,7 @@ std::string hexWithoutLeadingZeros(unsigned char code) {
 
 frmAbout::frmAbout(AboutServices services) : m_services(services) {}
 
-std::string frmAbout::txtBaseHtmlCode() const { return GalleryHeadTemplate(); }
+std::string frmAbout::txtBaseHtmlCode() const { return galleryHeadTemplate(); }
 
 void frmAbout::cmdOK_Click() { Unload(); }
 

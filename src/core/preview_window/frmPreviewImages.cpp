@@ -40,7 +40,7 @@ frmPreviewImages::frmPreviewImages(PreviewServices services, PreviewBrowsers bro
       m_view(view),
       m_gallery({m_services.state, m_services.prompts, m_services.pump, m_services.waitBound,
                  m_services.dataFolder, m_services.installed, m_services.decimalSeparator,
-                 [this] { return AboutForm().txtBaseHtmlCode(); },
+                 [this] { return aboutForm().txtBaseHtmlCode(); },
                  [this](const std::vector<std::string>& addresses) { keepGalleryImages(addresses); }}),
       m_slideShow(m_services.state, m_services.prompts, m_browsers.wbPreviewImages,
                   [this] { return m_view.txtHtmlCode(); }),
@@ -49,20 +49,20 @@ frmPreviewImages::frmPreviewImages(PreviewServices services, PreviewBrowsers bro
       m_webTools({m_services.state, m_services.host, m_services.prompts, m_services.shell,
                   [this](const std::string& text) { actionStatus(text); }}) {
     // The status line follows the browser as it comes and goes.
-    m_services.host.watchLink([this] { RefreshLinkStatus(); });
+    m_services.host.watchLink([this] { refreshLinkStatus(); });
 }
 
 frmPreviewImages::~frmPreviewImages() { m_services.host.watchLink({}); }
 
 bool frmPreviewImages::CreateImagePreview() {
     if (!m_services.state.CurrentBrowser) {
-        m_services.prompts.messageBox(PageNotOpenMessage(), kProgramTitle, MsgIcon::Exclamation);
+        m_services.prompts.messageBox(pageNotOpenMessage(), kProgramTitle, MsgIcon::Exclamation);
         return false;
     }
     return m_gallery.buildFromCurrentBrowser();
 }
 
-std::string frmPreviewImages::PageNotOpenMessage() {
+std::string frmPreviewImages::pageNotOpenMessage() {
     const std::string& page = m_lastLookup.empty() ? m_services.state.PageUrl : m_lastLookup;
     std::string text = std::string(kNoPreviewMessage) + "\n\n";
     text += page.empty() ? std::string(kNoPageChosen) : kPageNotOpenBefore + page + kPageNotOpenAfter;
@@ -76,7 +76,7 @@ std::string frmPreviewImages::PageNotOpenMessage() {
 
 bool frmPreviewImages::CreateUrlImagePreview() { return m_gallery.buildFromLoadedPage(m_browsers.wbCreateImagee); }
 
-void frmPreviewImages::ShowGallery() { m_gallery.show(m_browsers.wbPreviewImages); }
+void frmPreviewImages::showGallery() { m_gallery.show(m_browsers.wbPreviewImages); }
 
 void frmPreviewImages::ShowSlideShow() {
     if (BuildSlideShow()) actionStatus("Playing the slideshow of the last image gallery.");
@@ -86,7 +86,7 @@ bool frmPreviewImages::BuildSlideShow() { return m_slideShow.build(albums().slid
 
 bool frmPreviewImages::BuildVideoPage() { return m_videoPage.build(); }
 
-void frmPreviewImages::ShowVideoPage() {
+void frmPreviewImages::showVideoPage() {
     if (!BuildVideoPage()) return;
     WritePreviewDocument();
     actionStatus("Sent the video page of " + currentPageName() + " to the maker's site.");
@@ -112,7 +112,7 @@ void frmPreviewImages::WritePreviewDocument() { writePreviewDocument(m_browsers.
 
 void frmPreviewImages::ShowAlbumPage() {
     if (!m_services.albumWindows) throw Failure(kNoAlbumWindows);
-    m_services.albumWindows->ShowSelectWindowModal();
+    m_services.albumWindows->showSelectWindowModal();
     BuildAlbumPage(m_services.state.SelectedAlbumId, m_services.state.SelectedAlbumName);
     const std::string& name = m_services.state.SelectedAlbumName;
     actionStatus(name.empty() ? "Sent the album page to the maker's site."
@@ -121,10 +121,10 @@ void frmPreviewImages::ShowAlbumPage() {
 
 // File > "Add Page to Album..." opens the add window, which files PageAddress in the album the
 // person picks.
-void frmPreviewImages::ShowAddToAlbum() {
+void frmPreviewImages::showAddToAlbum() {
     if (!m_services.albumWindows) return;
-    m_services.albumWindows->ShowAddWindow();
-    const std::string album = m_services.albumWindows->FiledAlbum();
+    m_services.albumWindows->showAddWindow();
+    const std::string album = m_services.albumWindows->filedAlbum();
     actionStatus(album.empty() ? "Add Page to Album: nothing was filed."
                                : "Filed " + m_services.state.PageAddress + " in the album \"" + album + "\".");
 }
@@ -133,9 +133,9 @@ AlbumStore frmPreviewImages::albums() { return AlbumStore(m_services.state, m_se
 
 void frmPreviewImages::keepGalleryImages(const std::vector<std::string>& addresses) {
     try {
-        albums().ReplaceImageList(addresses);
+        albums().replaceImageList(addresses);
     } catch (const std::exception& failure) {
-        Diagnose(DiagnosticArea::Albums,
+        diagnose(DiagnosticArea::Albums,
                  [&] { return std::string("the slideshow's image list was kept: ") + failure.what(); });
         // The gallery stands without it; the slideshow keeps the list it had.
         m_services.prompts.messageBox(kImageListNotSaved + std::string(failure.what()), kProgramTitle,
@@ -170,7 +170,7 @@ void frmPreviewImages::Form_Load() {
                 return;
             }
             // The browser's error page is no gallery of the address, and no record for the log.
-            const std::string failure = m_browsers.wbCreateImagee.LoadError();
+            const std::string failure = m_browsers.wbCreateImagee.loadError();
             if (!failure.empty()) {
                 m_services.prompts.messageBox(
                     kPageNotLoadedBefore + state.PageUrl + kPageNotLoadedMiddle + failure + kPageNotLoadedAfter,
@@ -184,13 +184,13 @@ void frmPreviewImages::Form_Load() {
             } catch (...) {
                 // A gallery that is built but could not be logged is still shown, then reported.
                 if (state.PageHtml != before) {
-                    ShowGallery();
+                    showGallery();
                     galleryShown = true;
                 }
                 throw;
             }
             if (built) {
-                ShowGallery();
+                showGallery();
                 galleryShown = true;
                 actionStatus("Showing the image gallery of " + state.PageAddress + ".");
             }
@@ -198,8 +198,8 @@ void frmPreviewImages::Form_Load() {
     }
 
     // The finished gallery stays in view; otherwise the window opens on the advertisement.
-    if (!galleryShown) m_browsers.wbPreviewImages.Navigate(AdvertisementPageAddress());
-    RefreshLinkStatus();
+    if (!galleryShown) m_browsers.wbPreviewImages.Navigate(advertisementPageAddress());
+    refreshLinkStatus();
 }
 
 void frmPreviewImages::Form_Unload() {
@@ -230,24 +230,24 @@ void frmPreviewImages::cmbWebPage_Click(const std::string& entry) {
         state.PageAddress =
             lastDoubleSlash == std::string::npos ? state.PageUrl : state.PageUrl.substr(lastDoubleSlash + 2);
     }
-    ShowGalleryOfCurrentPage();
+    showGalleryOfCurrentPage();
 }
 
-void frmPreviewImages::ShowGalleryOfCurrentPage() {
+void frmPreviewImages::showGalleryOfCurrentPage() {
     if (!CreateImagePreview()) return;
-    ShowGallery();
+    showGallery();
     actionStatus("Showing the image gallery of " + currentPageName() + ".");
 }
 
 void frmPreviewImages::FindBrowserWindow(std::string target) {
     m_lastLookup = target;
-    LookUpBrowserWindow(m_services.host, target, m_services.state.CurrentBrowser);
+    lookUpBrowserWindow(m_services.host, target, m_services.state.CurrentBrowser);
 }
 
 // The page the window works on is the first entry with its address: the entry a pick of that
 // address would find again.
 void frmPreviewImages::FillPageList() {
-    const std::vector<PageListEntry> pages = ListBrowserPageEntries(m_services.host);
+    const std::vector<PageListEntry> pages = listBrowserPageEntries(m_services.host);
     int current = -1;
     try {
         if (m_services.state.CurrentBrowser) {
@@ -269,15 +269,15 @@ void frmPreviewImages::LoadAdvertisement() {
     m_browsers.wbAdvertisement.Navigate(state.AdAddress);
 }
 
-void frmPreviewImages::ShowAdPage() { m_browsers.wbPreviewImages.Navigate(AdvertisementPageAddress()); }
+void frmPreviewImages::ShowAdPage() { m_browsers.wbPreviewImages.Navigate(advertisementPageAddress()); }
 
-void frmPreviewImages::OpenNewWindow(const std::string& address) {
+void frmPreviewImages::openNewWindow(const std::string& address) {
     auto window = m_services.host.createBrowserApplication();
     window->setVisible(true);
     window->Navigate(address);
 }
 
-frmAbout& frmPreviewImages::AboutForm() {
+frmAbout& frmPreviewImages::aboutForm() {
     if (!m_about)
         m_about = std::make_unique<frmAbout>(
             AboutServices{&m_services.prompts, m_services.registry, m_services.processes});
@@ -298,17 +298,17 @@ void frmPreviewImages::runHandler(const std::function<void()>& handler) {
 void frmPreviewImages::runAction(const std::function<void()>& handler) {
     actionStatus({});
     runHandler(handler);
-    RefreshLinkStatus();
+    refreshLinkStatus();
 }
 
-void frmPreviewImages::RefreshLinkStatus() {
+void frmPreviewImages::refreshLinkStatus() {
     std::string status;
     try {
         status = m_services.host.describeLink();
     } catch (const std::exception& failure) {
         status = failure.what();
     }
-    m_view.setLinkStatus(status + "  " + PageStatus());
+    m_view.setLinkStatus(status + "  " + pageStatus());
 }
 
 std::string frmPreviewImages::currentPageName() {
@@ -318,7 +318,7 @@ std::string frmPreviewImages::currentPageName() {
     return text::trim(title).empty() ? browser->LocationURL() : title;
 }
 
-std::string frmPreviewImages::PageStatus() {
+std::string frmPreviewImages::pageStatus() {
     const auto& state = m_services.state;
     if (state.CurrentBrowser) {
         try {

@@ -121,27 +121,27 @@ public:
     void ShowAdPage();
     bool BuildVideoPage();
     // Builds the video page and shows it in the preview browser, which posts it.
-    void ShowVideoPage();
+    void showVideoPage();
     bool BuildSlideShow();
     bool BuildAlbumPage(std::int16_t albumId, const std::string& albumName);
     // Puts PageHtml into the preview browser as its document.
     void WritePreviewDocument();
     // Shows the gallery left in PageHtml in the preview browser.
-    void ShowGallery();
+    void showGallery();
     // Opens the add window for the current page.
-    void ShowAddToAlbum();
+    void showAddToAlbum();
     // A page in one of the window's browsers asked for a new window (a thumbnail's full image, a
     // link with a target): the address opens in a new window of the linked browser, else in the
     // desktop's default browser.
-    void OpenNewWindow(const std::string& address);
+    void openNewWindow(const std::string& address);
 
     // Unloads the window (Close, Escape).
     void Unload() override;
 
     // The About window, created (without being shown) the first time it is needed; it stays.
-    frmAbout& AboutForm();
+    frmAbout& aboutForm();
     // Whether the About window has been created.
-    bool AboutFormLoaded() const { return m_about != nullptr; }
+    bool aboutFormLoaded() const { return m_about != nullptr; }
 
     // Runs an event handler of the window: a failure that it raises is shown to the person in a
     // message box titled "Varrow" instead of ending the program, and in the status line. A wait
@@ -152,11 +152,11 @@ public:
     void runAction(const std::function<void()>& handler);
 
     // Tells the status line which browser the window is linked to and which page it works on.
-    void RefreshLinkStatus();
+    void refreshLinkStatus();
     // The page the window works on, for the status line: its title, else its address.
-    std::string PageStatus();
+    std::string pageStatus();
     // Shows the gallery of the page the window works on (Pages, Image Gallery of This Page).
-    void ShowGalleryOfCurrentPage();
+    void showGalleryOfCurrentPage();
 
     SharedState& state() { return m_services.state; }
     const PreviewServices& services() const { return m_services; }
@@ -168,7 +168,7 @@ private:
     // The title of the page the window works on, else its address.
     std::string currentPageName();
     // Why there is no gallery of the page: it is not open in the linked browser, and how to pick one.
-    std::string PageNotOpenMessage();
+    std::string pageNotOpenMessage();
     // The album store over the shared state's album database.
     AlbumStore albums();
     // Keeps the addresses of a finished gallery's images as the slideshow's image list.

@@ -8,11 +8,11 @@ DiagnosticSink g_sink;
 
 }  // namespace
 
-void SetDiagnosticSink(DiagnosticSink sink) { g_sink = sink; }
+void setDiagnosticSink(DiagnosticSink sink) { g_sink = sink; }
 
-bool DiagnosticsOn(DiagnosticArea area) { return g_sink.enabled && g_sink.write && g_sink.enabled(area); }
+bool diagnosticsOn(DiagnosticArea area) { return g_sink.enabled && g_sink.write && g_sink.enabled(area); }
 
-void WriteDiagnostic(DiagnosticArea area, const std::string& text) {
+void writeDiagnostic(DiagnosticArea area, const std::string& text) {
     if (g_sink.write) g_sink.write(area, text);
 }
 

@@ -16,14 +16,14 @@ struct DiagnosticSink {
     void (*write)(DiagnosticArea, const std::string&) = nullptr;
 };
 
-void SetDiagnosticSink(DiagnosticSink sink);
-bool DiagnosticsOn(DiagnosticArea area);
-void WriteDiagnostic(DiagnosticArea area, const std::string& text);
+void setDiagnosticSink(DiagnosticSink sink);
+bool diagnosticsOn(DiagnosticArea area);
+void writeDiagnostic(DiagnosticArea area, const std::string& text);
 
 // Leaves the note `makeText()` in `area` when that area's notes are wanted.
 template <class MakeText>
-void Diagnose(DiagnosticArea area, MakeText&& makeText) {
-    if (DiagnosticsOn(area)) WriteDiagnostic(area, std::forward<MakeText>(makeText)());
+void diagnose(DiagnosticArea area, MakeText&& makeText) {
+    if (diagnosticsOn(area)) writeDiagnostic(area, std::forward<MakeText>(makeText)());
 }
 
 }  // namespace tessaly

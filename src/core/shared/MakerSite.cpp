@@ -29,9 +29,9 @@ std::string MakerSiteRoot() {
     return withoutTrailingSlashes(environmentOr(kMakerSiteRootEnv, ""));
 }
 
-void UseMakerSiteRoot(std::string root) { chosenRoot() = withoutTrailingSlashes(std::move(root)); }
+void useMakerSiteRoot(std::string root) { chosenRoot() = withoutTrailingSlashes(std::move(root)); }
 
-std::string ConfiguredRemoteSiteRoot(SettingsStore& settings) {
+std::string configuredRemoteSiteRoot(SettingsStore& settings) {
     std::string root = environmentOr(kMakerSiteRootEnv, "");
     if (root.empty())
         root = settings.getSetting(kSiteRootSettingApplication, kSiteRootSettingSection, kSiteRootSettingKey)
@@ -39,13 +39,13 @@ std::string ConfiguredRemoteSiteRoot(SettingsStore& settings) {
     return withoutTrailingSlashes(root);
 }
 
-std::string SiteBase() { return MakerSiteRoot() + "/Quillet"; }
+std::string siteBase() { return MakerSiteRoot() + "/Quillet"; }
 
-std::string ProductPageAddress() { return MakerSiteRoot() + "/Tessaly.html"; }
+std::string productPageAddress() { return MakerSiteRoot() + "/Tessaly.html"; }
 
 std::string ToolWrapperPrefix() { return MakerSiteRoot() + "/Quillet/FreeTessaly.php?url="; }
 
-std::string AdvertisementPageAddress() { return MakerSiteRoot() + "/Quillet Winner Small.html"; }
+std::string advertisementPageAddress() { return MakerSiteRoot() + "/Quillet Winner Small.html"; }
 
 std::string WhoisServiceBase() { return environmentOr(kWhoisServiceEnv, kWhoisServiceBase); }
 
@@ -55,6 +55,6 @@ std::string IpLocationServiceAddress() { return environmentOr(kIpLocationService
 
 std::string PdfServiceBase() { return environmentOr(kPdfServiceEnv, kPdfServiceBase); }
 
-std::string PrivatePlayerBase() { return environmentOr(kPrivatePlayerEnv, kPrivatePlayerBase); }
+std::string privatePlayerBase() { return environmentOr(kPrivatePlayerEnv, kPrivatePlayerBase); }
 
 }  // namespace tessaly

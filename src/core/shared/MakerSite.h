@@ -7,7 +7,7 @@
 // Addresses of the maker's web site and of the outside services the program opens.
 //
 // The site is built in: while its window is open the program serves the site's pages itself on
-// loopback, and the program sets the root for the run with UseMakerSiteRoot before anything
+// loopback, and the program sets the root for the run with useMakerSiteRoot before anything
 // composes an address. A real remote site can be named instead, with the environment variable
 // TESSALY_SITE_ROOT or the setting Tessaly / Site / Root (scheme and host, no trailing slash);
 // then nothing is served.
@@ -49,34 +49,34 @@ constexpr const char* kPrivatePlayerBase = "https://www.youtube-nocookie.com/emb
 constexpr const char* kPrivatePlayerEnv = "TESSALY_PLAYER_BASE";
 
 // Scheme and host of the maker's site, without a trailing slash: the root set for this run with
-// UseMakerSiteRoot; before that (in tests of single parts) the environment variable
+// useMakerSiteRoot; before that (in tests of single parts) the environment variable
 // TESSALY_SITE_ROOT, else empty text.
 std::string MakerSiteRoot();
 
 // Sets the root for the rest of the run (trailing slashes are dropped).
-void UseMakerSiteRoot(std::string root);
+void useMakerSiteRoot(std::string root);
 
 // The remote site the person named (TESSALY_SITE_ROOT, else the setting Tessaly / Site / Root),
 // without trailing slashes; empty text when none is named, which means the built-in site.
-std::string ConfiguredRemoteSiteRoot(SettingsStore& settings);
+std::string configuredRemoteSiteRoot(SettingsStore& settings);
 
 // MakerSiteRoot() + "/Quillet": the base of the site's post targets; saved in the settings entry.
-std::string SiteBase();
+std::string siteBase();
 
 // The product and tutorial page.
-std::string ProductPageAddress();
+std::string productPageAddress();
 
 // MakerSiteRoot() + "/Quillet/FreeTessaly.php?url=": the wrapper script in front of the services.
 std::string ToolWrapperPrefix();
 
 // The advertisement page shown in the preview browser (the two blanks belong to the address).
-std::string AdvertisementPageAddress();
+std::string advertisementPageAddress();
 
 // The service addresses in use: the constants above unless their environment variables are set.
 std::string WhoisServiceBase();
 std::string SpeedTestServiceAddress();
 std::string IpLocationServiceAddress();
 std::string PdfServiceBase();
-std::string PrivatePlayerBase();
+std::string privatePlayerBase();
 
 }  // namespace tessaly

@@ -29,7 +29,7 @@ void appendEncoded(std::string& out, std::string_view text) {
 
 }  // namespace
 
-std::string ProgramFileAddress(std::string_view folder, std::initializer_list<std::string_view> parts) {
+std::string programFileAddress(std::string_view folder, std::initializer_list<std::string_view> parts) {
     std::string out;
     appendEncoded(out, folder);
     for (std::string_view part : parts) {

@@ -13,6 +13,6 @@ namespace tessaly {
 // text. So every byte but letters, digits, "/" and - . _ ~ ! $ ' ( ) * + , ; = : @ is
 // percent-encoded (a non-ASCII letter as its UTF-8 bytes). The result needs no further escaping
 // inside a double-quoted attribute. An ordinary folder ("/opt/tessaly") comes out unchanged.
-std::string ProgramFileAddress(std::string_view folder, std::initializer_list<std::string_view> parts);
+std::string programFileAddress(std::string_view folder, std::initializer_list<std::string_view> parts);
 
 }  // namespace tessaly

@@ -35,7 +35,7 @@ std::string originOf(const std::string& address) {
 void addPageHeaders(SiteResponse& r) {
     r.headers.emplace_back("Content-Security-Policy",
                            "default-src 'none'; style-src 'self'; img-src 'self'; frame-src " +
-                               originOf(PrivatePlayerBase()) + "; form-action 'none'; base-uri 'none'");
+                               originOf(privatePlayerBase()) + "; form-action 'none'; base-uri 'none'");
     r.headers.emplace_back("Referrer-Policy", "no-referrer");
     r.headers.emplace_back("X-Content-Type-Options", "nosniff");
     r.headers.emplace_back("Cache-Control", "no-store");
@@ -63,14 +63,14 @@ BuiltInSite::BuiltInSite(std::string token, FactsSource facts, ShippedFiles file
 
 SiteResponse BuiltInSite::tooLarge() {
     return page(413, "Payload Too Large",
-                StatusPage(413, "Payload Too Large",
+                statusPage(413, "Payload Too Large",
                            "The request is larger than the " + std::to_string(kMaxRequestBody / 1024) +
                                " KB that Tessaly's built-in site reads.",
                            ""));
 }
 
 SiteResponse BuiltInSite::status(int code, const char* reason, const std::string& text) const {
-    return page(code, reason, StatusPage(code, reason, text, "/" + m_token + kStylesheetPath));
+    return page(code, reason, statusPage(code, reason, text, "/" + m_token + kStylesheetPath));
 }
 
 SiteResponse BuiltInSite::answer(const SiteRequest& request) const {
@@ -79,7 +79,7 @@ SiteResponse BuiltInSite::answer(const SiteRequest& request) const {
     const std::size_t segmentEnd = path.find('/', 1);
     if (path.empty() || path[0] != '/' || segmentEnd == std::string::npos ||
         !sameToken(path.substr(1, segmentEnd - 1), m_token))
-        return page(404, "Not Found", StatusPage(404, "Not Found", "There is no page at this address.", ""));
+        return page(404, "Not Found", statusPage(404, "Not Found", "There is no page at this address.", ""));
     if (request.body.size() > kMaxRequestBody) return tooLarge();
     const auto decoded = percentDecode(std::string_view(path).substr(segmentEnd));
     if (!decoded) return status(400, "Bad Request", "The page's address is not correctly encoded.");
@@ -98,7 +98,7 @@ SiteResponse BuiltInSite::route(const SiteRequest& request, const std::string& p
 
     if (path == kWelcomePath) {
         if (!get) return notAllowed(kGetOrHead);
-        return page(200, "OK", WelcomePage(m_facts ? m_facts() : WelcomeFacts{}));
+        return page(200, "OK", welcomePage(m_facts ? m_facts() : WelcomeFacts{}));
     }
     if (path == kGuidePath) {
         if (!get) return notAllowed(kGetOrHead);
@@ -136,8 +136,8 @@ SiteResponse BuiltInSite::wrapper(const SiteRequest& request) const {
     if (request.query.compare(0, key.size(), key) != 0)
         return status(400, "Bad Request", "Tessaly's tools are opened with their address after \"url=\".");
     const std::string address = request.query.substr(key.size());
-    if (!isToolServiceAddress(address)) return page(403, "Forbidden", RefusedToolPage(address));
-    SiteResponse r = page(302, "Found", RedirectPage(address));
+    if (!isToolServiceAddress(address)) return page(403, "Forbidden", refusedToolPage(address));
+    SiteResponse r = page(302, "Found", redirectPage(address));
     r.headers.emplace_back("Location", address);
     return r;
 }
@@ -147,7 +147,7 @@ SiteResponse BuiltInSite::videos(const SiteRequest& request) const {
     const auto fields = parseForm(request.body);
     if (!query || !fields) return status(400, "Bad Request", "The posted fields are not correctly encoded.");
     return page(200, "OK",
-                VideosPage(formValue(*query, "title"), splitList(formValue(*fields, "websites")),
+                videosPage(formValue(*query, "title"), splitList(formValue(*fields, "websites")),
                            splitList(formValue(*fields, "webTitles"))));
 }
 
@@ -155,7 +155,7 @@ SiteResponse BuiltInSite::album(const SiteRequest& request) const {
     const auto query = parseForm(request.query);
     const auto fields = parseForm(request.body);
     if (!query || !fields) return status(400, "Bad Request", "The posted fields are not correctly encoded.");
-    return page(200, "OK", AlbumPage(formValue(*query, "title"), splitList(formValue(*fields, "websites"))));
+    return page(200, "OK", albumPage(formValue(*query, "title"), splitList(formValue(*fields, "websites"))));
 }
 
 }  // namespace tessaly::site

@@ -54,7 +54,7 @@ std::vector<std::string> splitList(const std::string& list) {
     return items;
 }
 
-std::string WelcomePage(const WelcomeFacts& facts) {
+std::string welcomePage(const WelcomeFacts& facts) {
     std::string body = "<h1>Welcome to Tessaly</h1>\n<section class=\"facts\">\n";
     if (facts.pageUrl.empty())
         body += "<p id=\"page\">Tessaly was started without a page.</p>\n";
@@ -96,7 +96,7 @@ std::string WelcomePage(const WelcomeFacts& facts) {
     return layout("Tessaly", "site.css", body);
 }
 
-std::string VideosPage(const std::string& title, const std::vector<std::string>& items,
+std::string videosPage(const std::string& title, const std::vector<std::string>& items,
                        const std::vector<std::string>& titles) {
     std::vector<std::pair<std::string, std::string>> players;  // id, caption
     std::vector<std::string> skipped;
@@ -118,7 +118,7 @@ std::string VideosPage(const std::string& title, const std::vector<std::string>&
         body += "<p class=\"count\" id=\"count\">" + counted(players.size(), "video", "videos");
         if (players.size() > kMaxPlayers) body += " (the first " + std::to_string(kMaxPlayers) + " are shown)";
         body += "</p>\n<div class=\"players\">\n";
-        const std::string base = PrivatePlayerBase();
+        const std::string base = privatePlayerBase();
         for (std::size_t i = 0; i < players.size() && i < kMaxPlayers; ++i) {
             body += "<figure class=\"player\"><iframe class=\"player\" src=\"" + html(base + players[i].first) +
                     "\" title=\"" + html(players[i].second) +
@@ -138,7 +138,7 @@ std::string VideosPage(const std::string& title, const std::vector<std::string>&
     return layout(title.empty() ? "Videos" : "Videos: " + title, "../site.css", body);
 }
 
-std::string AlbumPage(const std::string& album, const std::vector<std::string>& items) {
+std::string albumPage(const std::string& album, const std::vector<std::string>& items) {
     std::vector<std::string> filed;
     for (const auto& item : items)
         if (!item.empty()) filed.push_back(item);
@@ -166,7 +166,7 @@ std::string AlbumPage(const std::string& album, const std::vector<std::string>& 
     return layout(heading, "../site.css", body);
 }
 
-std::string RefusedToolPage(const std::string& address) {
+std::string refusedToolPage(const std::string& address) {
     std::string body = "<h1>Not one of Tessaly's tools</h1>\n";
     body += "<p>The address <span class=\"address\">" + html(address) +
             "</span> is not one of Tessaly's tools, so Tessaly does not open it.</p>\n";
@@ -178,12 +178,12 @@ std::string RefusedToolPage(const std::string& address) {
     return layout("Not one of Tessaly's tools", "../site.css", body);
 }
 
-std::string RedirectPage(const std::string& address) {
+std::string redirectPage(const std::string& address) {
     return layout("Opening the tool", "../site.css",
                   "<p>Opening <a href=\"" + html(address) + "\">" + html(address) + "</a></p>\n");
 }
 
-std::string StatusPage(int status, const std::string& reason, const std::string& text, const std::string& stylesheet) {
+std::string statusPage(int status, const std::string& reason, const std::string& text, const std::string& stylesheet) {
     const std::string heading = std::to_string(status) + " " + reason;
     return layout(heading, stylesheet, "<h1>" + html(heading) + "</h1>\n<p>" + html(text) + "</p>\n");
 }

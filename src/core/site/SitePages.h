@@ -21,25 +21,25 @@ constexpr std::size_t kMaxPlayers = 200;
 constexpr std::size_t kMaxCards = 2000;
 
 // "/Quillet Winner Small.html": which page, which browser, what the buttons and menus do.
-std::string WelcomePage(const WelcomeFacts& facts);
+std::string welcomePage(const WelcomeFacts& facts);
 
 // "/Quillet/VideosPage.php": one player per item that names a video, in the posted order, each
 // captioned with the title at the same place in `titles` when there is one.
-std::string VideosPage(const std::string& title, const std::vector<std::string>& items,
+std::string videosPage(const std::string& title, const std::vector<std::string>& items,
                        const std::vector<std::string>& titles);
 
 // "/Quillet/ImagesPage.php": the album's filed addresses as cards.
-std::string AlbumPage(const std::string& album, const std::vector<std::string>& items);
+std::string albumPage(const std::string& album, const std::vector<std::string>& items);
 
 // The wrapper's answer to an address that is not one of the tools.
-std::string RefusedToolPage(const std::string& address);
+std::string refusedToolPage(const std::string& address);
 
 // The short body of the wrapper's redirect, for browsers that do not follow it.
-std::string RedirectPage(const std::string& address);
+std::string redirectPage(const std::string& address);
 
 // A short page for an error answer: its status line and one sentence. `stylesheet` is the
 // stylesheet's address (none when empty).
-std::string StatusPage(int status, const std::string& reason, const std::string& text,
+std::string statusPage(int status, const std::string& reason, const std::string& text,
                        const std::string& stylesheet);
 
 // The items of a comma-separated list field, empty ones included ("a,,c" gives a, "", c; "" gives

@@ -20,11 +20,11 @@ MduMain::MduMain(SharedState& state, SettingsStore& settings, ShellOpener& shell
 StartOutcome MduMain::Main(const std::string& commandLine) {
     try {
         if (m_state.SiteBaseUrl.empty()) {
-            m_state.SiteBaseUrl = SiteBase();
+            m_state.SiteBaseUrl = siteBase();
             m_settings.saveSetting(kSettingsApplication, kSettingsSection, kSettingsKey, m_state.SiteBaseUrl);
         }
         if (text::trim(commandLine).empty()) {
-            m_shell.open(ProductPageAddress());
+            m_shell.open(productPageAddress());
             return StartOutcome::ProductPageOpened;
         }
         if (!std::string_view(commandLine).ends_with(kLaunchMarker)) return StartOutcome::NothingToDo;
@@ -52,6 +52,6 @@ StartOutcome MduMain::Main(const std::string& commandLine) {
     }
 }
 
-void MduMain::FindBrowserWindow() { LookUpBrowserWindow(m_host, m_state.PageAddress, m_state.CurrentBrowser); }
+void MduMain::FindBrowserWindow() { lookUpBrowserWindow(m_host, m_state.PageAddress, m_state.CurrentBrowser); }
 
 }  // namespace tessaly

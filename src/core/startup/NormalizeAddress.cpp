@@ -14,35 +14,35 @@ std::string NormalizeAddress(const std::string& address) {
     return text::replaceAll(text::replaceAll(s, "https://", ""), "http://", "");
 }
 
-bool PageKeyMatches(const std::string& shown, const std::string& key) {
+bool pageKeyMatches(const std::string& shown, const std::string& key) {
     if (shown == key) return true;
     // A browser passes addresses on with a blank as "%20"; the shown address has a blank there.
     return key.find("%20") != std::string::npos && shown == text::replaceAll(key, "%20", " ");
 }
 
-bool IsWebBrowserWindow(BrowserWindow& window) { return text::containsNoCase(window.FullName(), "iexplore.exe"); }
+bool isWebBrowserWindow(BrowserWindow& window) { return text::containsNoCase(window.FullName(), "iexplore.exe"); }
 
-void LookUpBrowserWindow(BrowserHost& host, std::string& target, std::shared_ptr<BrowserWindow>& current) {
+void lookUpBrowserWindow(BrowserHost& host, std::string& target, std::shared_ptr<BrowserWindow>& current) {
     auto windows = host.createShellWindows();
     const auto count = windows->Count();
     for (std::int32_t i = 0; i < count; ++i) {
         current = windows->Item(i);
-        if (!current || !IsWebBrowserWindow(*current)) continue;
+        if (!current || !isWebBrowserWindow(*current)) continue;
         const std::string shown = NormalizeAddress(current->LocationURL());
         if (target == "about:blank") target.clear();
-        if (PageKeyMatches(shown, target)) return;
+        if (pageKeyMatches(shown, target)) return;
         current = nullptr;
     }
     current = nullptr;
 }
 
-std::vector<std::string> ListBrowserPages(BrowserHost& host) {
+std::vector<std::string> listBrowserPages(BrowserHost& host) {
     std::vector<std::string> pages;
-    for (auto& entry : ListBrowserPageEntries(host)) pages.push_back(std::move(entry.text));
+    for (auto& entry : listBrowserPageEntries(host)) pages.push_back(std::move(entry.text));
     return pages;
 }
 
-std::vector<PageListEntry> ListBrowserPageEntries(BrowserHost& host) {
+std::vector<PageListEntry> listBrowserPageEntries(BrowserHost& host) {
     auto windows = host.createShellWindows();
     const auto count = windows->Count();
     // The snapshot is taken once, before the list is filled.
@@ -51,7 +51,7 @@ std::vector<PageListEntry> ListBrowserPageEntries(BrowserHost& host) {
     for (std::int32_t i = 0; i < count; ++i) snapshot.push_back(windows->Item(i));
     std::vector<PageListEntry> pages;
     for (auto& window : snapshot) {
-        if (!window || !IsWebBrowserWindow(*window)) continue;
+        if (!window || !isWebBrowserWindow(*window)) continue;
         const std::string location = window->LocationURL();
         if (text::trim(location).empty()) continue;
         pages.push_back({NormalizeAddress(location), window->LocationName()});

@@ -15,20 +15,20 @@ std::string NormalizeAddress(const std::string& address);
 
 // Whether a normalized address `shown` is the page of `key`: equal, or equal once every "%20" of
 // the key is read as a blank (the key itself keeps its "%20").
-bool PageKeyMatches(const std::string& shown, const std::string& key);
+bool pageKeyMatches(const std::string& shown, const std::string& key);
 
 // True when a shell window is a web browser window (its owner is the browser).
-bool IsWebBrowserWindow(BrowserWindow& window);
+bool isWebBrowserWindow(BrowserWindow& window);
 
 // The lookup shared by both forms of FindBrowserWindow: enumerates the host's windows in their
 // order and leaves in `current` the first web browser window whose normalized address matches
-// `target` (PageKeyMatches), or none. `target` becomes empty when it is "about:blank" and a web browser window is
+// `target` (pageKeyMatches), or none. `target` becomes empty when it is "about:blank" and a web browser window is
 // examined. Host failures propagate.
-void LookUpBrowserWindow(BrowserHost& host, std::string& target, std::shared_ptr<BrowserWindow>& current);
+void lookUpBrowserWindow(BrowserHost& host, std::string& target, std::shared_ptr<BrowserWindow>& current);
 
 // The normalized addresses of the open web browser windows whose address is not blank, in the
 // host's order (one entry per window).
-std::vector<std::string> ListBrowserPages(BrowserHost& host);
+std::vector<std::string> listBrowserPages(BrowserHost& host);
 
 // One entry of the Web Page list: the normalized address (the text a pick hands to the lookup)
 // and, for the person, the page's title.
@@ -37,7 +37,7 @@ struct PageListEntry {
     std::string title;
 };
 
-// The same windows as ListBrowserPages, with their titles.
-std::vector<PageListEntry> ListBrowserPageEntries(BrowserHost& host);
+// The same windows as listBrowserPages, with their titles.
+std::vector<PageListEntry> listBrowserPageEntries(BrowserHost& host);
 
 }  // namespace tessaly

@@ -19,7 +19,7 @@ std::optional<std::string> ProgramArguments::value(const std::string& name) cons
     return it->second;
 }
 
-std::string ApplyLinkGalleryOption(const ProgramArguments& arguments, std::string& launchMode) {
+std::string applyLinkGalleryOption(const ProgramArguments& arguments, std::string& launchMode) {
     std::string commandLine = arguments.commandLine;
     if (!arguments.has("link-gallery")) return commandLine;
     launchMode = "LinkImagePreview";
@@ -27,7 +27,7 @@ std::string ApplyLinkGalleryOption(const ProgramArguments& arguments, std::strin
     return commandLine;
 }
 
-std::string ProgramUsage() {
+std::string programUsage() {
     return "Usage: tessaly [OPTIONS] [--] ADDRESS IV\n"
            "Opens the Tessaly window for the page ADDRESS that is open in your browser.\n"
            "Started with no address, it opens the product page and ends.\n"

@@ -32,9 +32,9 @@ extern const std::vector<ProgramOption> kProgramOptions;
 // The command line for the start-up with "--link-gallery" applied: the address gallery is asked
 // for (LaunchMode "LinkImagePreview") and a command line without the launch marker gets " IV".
 // Without the option the command line comes back unchanged and `launchMode` is left alone.
-std::string ApplyLinkGalleryOption(const ProgramArguments& arguments, std::string& launchMode);
+std::string applyLinkGalleryOption(const ProgramArguments& arguments, std::string& launchMode);
 
 // The text printed for --help, and after a wrong option.
-std::string ProgramUsage();
+std::string programUsage();
 
 }  // namespace tessaly
