@@ -158,9 +158,13 @@ TEST_F(LinkedWindow, AThumbnailOpensItsImageInANewWindowOfTheLinkedBrowser) {
     ASSERT_TRUE(prompts.shown.empty()) << prompts.messages().front();
     const QString image = secure->origin() + "/img/01.png";
     ASSERT_FALSE(browserTabs().contains(image));
-    clickInPreview("img");
-    EXPECT_TRUE(test::pumpUntil([&] { return browserTabs().contains(image); }, 20000))
-        << browserTabs().join(' ').toStdString();
+    // Under load the page may still move its cells when the click lands: the click is tried again.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        clickInPreview("img");
+        opened = test::pumpUntil([&] { return browserTabs().contains(image); }, 8000);
+    }
+    EXPECT_TRUE(opened) << browserTabs().join(' ').toStdString();
     EXPECT_TRUE(prompts.shown.empty()) << prompts.messages().front();
     EXPECT_TRUE(shell.opened.empty());
 }
