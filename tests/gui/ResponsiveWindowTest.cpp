@@ -240,7 +240,15 @@ TEST_F(ResponsiveWindow, TheStatusLineFollowsTheBrowserAndThePage) {
     QAction* entry = webPageEntry(picked);
     ASSERT_NE(entry, nullptr);
     entry->trigger();
-    EXPECT_TRUE(window->linkStatusText().contains(QString::fromUtf8("Page: Stadtplan München")))
+    // A tab whose title the browser has not told yet is named by its address; the line is read
+    // again whenever the Web Page menu opens.
+    EXPECT_TRUE(test::pumpUntil(
+        [&] {
+            if (window->linkStatusText().contains(QString::fromUtf8("Page: Stadtplan München"))) return true;
+            openWebPageMenu();
+            return false;
+        },
+        5000))
         << window->linkStatusText().toStdString();
     EXPECT_EQ(state.PageAddress, picked.toStdString());
     EXPECT_EQ(state.PageUrl, "http://" + picked.toStdString());
