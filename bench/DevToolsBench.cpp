@@ -26,6 +26,8 @@
 #include <functional>
 #include <vector>
 
+#include "BenchFigures.h"
+#include "BenchQt.h"
 #include "HeadlessChromium.h"
 #include "LoopbackHttpServer.h"
 #include "browser_host/DocumentScripts.h"
@@ -36,30 +38,6 @@
 using namespace tessaly;
 
 namespace {
-
-class NoPrompts : public Prompts {
-public:
-    MsgAnswer messageBox(const std::string&, const std::string&, MsgIcon, MsgButtons) override { return MsgAnswer::Ok; }
-    std::string inputBox(const std::string&, const std::string&, const std::string&) override { return {}; }
-    std::optional<std::string> saveFileName(const std::string&, const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-};
-
-class NoShell : public ShellOpener {
-public:
-    bool open(const std::string&) override { return false; }
-};
-
-bool pumpUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 double elapsedMs(const std::function<void()>& f) {
     QElapsedTimer t;
@@ -109,14 +87,6 @@ private:
     QString m_last;
     int m_id = 0;
 };
-
-struct Summary {
-    double median, min, max;
-};
-Summary summarize(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v.front(), v.back()};
-}
 
 void compare(const char* what, const char* floorName, int pairs, double goal, const std::function<double()>& ours,
              const std::function<double()>& floor, const std::function<void()>& prepare = [] {}) {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <vector>
 
+#include "BenchQt.h"
 #include "ExtensionBrowser.h"
 #include "LoopbackHttpServer.h"
 #include "NativeRelay.h"
@@ -33,20 +34,6 @@
 using namespace tessaly;
 
 namespace {
-
-class NoPrompts : public Prompts {
-public:
-    MsgAnswer messageBox(const std::string&, const std::string&, MsgIcon, MsgButtons) override { return MsgAnswer::Ok; }
-    std::string inputBox(const std::string&, const std::string&, const std::string&) override { return {}; }
-    std::optional<std::string> saveFileName(const std::string&, const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-};
-
-class NoShell : public ShellOpener {
-public:
-    bool open(const std::string&) override { return false; }
-};
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "browser_host/MemoryBrowserHost.h"
 #include "preview_window/frmPreviewImages.h"
 
@@ -81,7 +82,7 @@ struct BenchWindow : PreviewView, Prompts, AppControl, WaitPump, ShellOpener {
         large->document = documentOf(100'000);
     }
     void closeView() override {}
-    void setPageList(const std::vector<std::string>&) override {}
+    void setPageList(const std::vector<PageListEntry>&, int) override {}
     void setLinkStatus(const std::string&) override {}
     MsgAnswer messageBox(const std::string&, const std::string&, MsgIcon, MsgButtons) override { return MsgAnswer::Ok; }
     std::string inputBox(const std::string&, const std::string&, const std::string&) override { return {}; }
@@ -114,15 +115,6 @@ double timeCopy(const std::string& page) {
     const double seconds = cpuSeconds() - start;
     if (copy.size() != page.size() || copy.back() != page.back()) std::abort();
     return seconds;
-}
-
-struct Summary {
-    double median, min, max;
-};
-
-Summary summarize(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v.front(), v.back()};
 }
 
 }  // namespace

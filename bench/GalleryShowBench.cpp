@@ -35,6 +35,8 @@
 #include <functional>
 #include <vector>
 
+#include "BenchFigures.h"
+#include "BenchQt.h"
 #include "GalleryFixture.h"
 #include "HeadlessChromium.h"
 #include "LoopbackHttpServer.h"
@@ -58,16 +60,6 @@ int envOr(const char* name, int fallback) {
 // GALLERY_SHOW_IMAGES and GALLERY_SHOW_PAIRS change the figures for a quick look.
 const int kImages = envOr("GALLERY_SHOW_IMAGES", 1000);
 const int kPairs = envOr("GALLERY_SHOW_PAIRS", 9);
-
-bool pumpUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // Waits for the next load event of `page`; the time from `start` to it, in ms (-1: none came).
 struct LoadWatch {
@@ -97,14 +89,6 @@ int imagesIn(QWebEnginePage* page) {
                         });
     pumpUntil([&] { return done; }, 10000);
     return n;
-}
-
-struct Summary {
-    double median, min, max;
-};
-Summary summarize(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v.front(), v.back()};
 }
 
 }  // namespace

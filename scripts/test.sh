@@ -4,8 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
 # Configured for /usr, as the package is (the install prefix is compiled in), so that packaging
-# after the tests rebuilds nothing.
-TESSALY_CMAKE_ARGS="-DTESSALY_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr ${TESSALY_CMAKE_ARGS:-}" bash scripts/build.sh
+# after the tests rebuilds nothing. The benchmarks are built too (not run), so they keep up with
+# the code they measure.
+TESSALY_CMAKE_ARGS="-DTESSALY_WERROR=ON -DTESSALY_BENCHMARKS=ON -DCMAKE_INSTALL_PREFIX=/usr ${TESSALY_CMAKE_ARGS:-}" \
+  bash scripts/build.sh
 build="${TESSALY_BUILD_DIR:-build}"
 [ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
 export QT_QPA_PLATFORM=xcb

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "browser_host/BrowserTabTexts.h"
 #include "browser_host/DocumentScripts.h"
 #include "browser_host/SnapshotCollection.h"
 #include "desktop/WaitIndicator.h"
@@ -15,19 +16,6 @@
 namespace tessaly::devtools {
 namespace {
 
-constexpr const char* kNotWritable =
-    "Tessaly writes pages only into its own windows; the tabs of your browser cannot be written to.";
-constexpr const char* kCommandNotAvailable = "This command is not available for the tabs of your browser.";
-constexpr const char* kSaveDialogTitle = "Save Web Page";
-constexpr const char* kSaveDialogFilter = "Web archive, single file (*.mhtml)";
-
-// The lookup recognizes a web browser window by "iexplore.exe" in the name of the program that
-// owns it, and skips every other shell window. A tab of the person's browser owns that name: its
-// FullName is the browser's product followed by "/iexplore.exe" ("Chrome/156.0.7000.0/iexplore.exe").
-// Every other target (browser UI, workers, frames, DevTools and extension pages) gets the
-// product followed by its target type ("Chrome/156.0.7000.0/service_worker"), which the lookup
-// passes over. So the rule of "what counts as a browser window" lives here, in one place.
-constexpr const char* kWebBrowserOwner = "iexplore.exe";
 
 std::string tabName(const TargetInfo& t) {
     return t.title.isEmpty() ? t.url.toStdString() : t.title.toStdString();
@@ -88,9 +76,9 @@ public:
     std::shared_ptr<ElementCollection> getElementsByTagName(const std::string& tag) override {
         return collection(CollectionKind::ByTagName, tag);
     }
-    void clear() override { throw Failure(kNotWritable); }
-    void write(const std::string&) override { throw Failure(kNotWritable); }
-    void close() override { throw Failure(kNotWritable); }
+    void clear() override { throw Failure(kTabNotWritable); }
+    void write(const std::string&) override { throw Failure(kTabNotWritable); }
+    void close() override { throw Failure(kTabNotWritable); }
 
 private:
     std::shared_ptr<ElementCollection> collection(CollectionKind kind, const std::string& tag) {
@@ -163,6 +151,7 @@ public:
 
     std::string FullName() override {
         const TargetInfo t = current();
+        // A tab showing a page is a web browser window to the lookup; any other target is not.
         const QString owner = isWebPageTarget(t) ? QString(kWebBrowserOwner) : t.type;
         return (m_link->product() + "/" + owner).toStdString();
     }
@@ -174,10 +163,10 @@ public:
     }
 
     void ExecWB(int command, int option) override {
-        if (command != OLECMDID_SAVEAS || option != OLECMDEXECOPT_PROMPTUSER) throw Failure(kCommandNotAvailable);
+        if (command != OLECMDID_SAVEAS || option != OLECMDEXECOPT_PROMPTUSER) throw Failure(kTabCommandNotAvailable);
         const TargetInfo t = current();
-        const auto path = m_prompts.saveFileName(kSaveDialogTitle, suggestedSaveName(t.title).toStdString(),
-                                                 kSaveDialogFilter);
+        const auto path = m_prompts.saveFileName(kSavePageDialogTitle, suggestedSaveName(t.title).toStdString(),
+                                                 kMhtmlFileFilter);
         m_savedPath.clear();
         if (!path || path->empty()) return;
         const QJsonObject snapshot =

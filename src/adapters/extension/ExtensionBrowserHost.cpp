@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include "browser_host/BrowserTabTexts.h"
 #include "extension/ExtensionFailure.h"
 #include "extension/ExtensionTransport.h"
 #include "shared/Failure.h"
@@ -10,14 +11,7 @@
 namespace tessaly::extension {
 namespace {
 
-constexpr const char* kNotWritable =
-    "Tessaly writes pages only into its own windows; the tabs of your browser cannot be written to.";
-constexpr const char* kCommandNotAvailable = "This command is not available for the tabs of your browser.";
-constexpr const char* kSaveDialogTitle = "Save Web Page";
-constexpr const char* kMhtmlFilter = "Web archive, single file (*.mhtml)";
 constexpr const char* kHtmlFilter = "Web page, single file (*.html)";
-// Tabs are web browser windows to the lookup through this owner name (see DevToolsBrowserHost).
-constexpr const char* kWebBrowserOwner = "iexplore.exe";
 
 std::string tabName(const TabInfo& t) { return t.title.isEmpty() ? t.url.toStdString() : t.title.toStdString(); }
 
@@ -108,9 +102,9 @@ public:
     std::shared_ptr<ElementCollection> getElementsByTagName(const std::string& tag) override {
         return collection("tag", QString::fromStdString(tag));
     }
-    void clear() override { throw Failure(kNotWritable); }
-    void write(const std::string&) override { throw Failure(kNotWritable); }
-    void close() override { throw Failure(kNotWritable); }
+    void clear() override { throw Failure(kTabNotWritable); }
+    void write(const std::string&) override { throw Failure(kTabNotWritable); }
+    void close() override { throw Failure(kTabNotWritable); }
 
 private:
     // One request reads the whole collection.
@@ -146,12 +140,12 @@ public:
     }
 
     void ExecWB(int command, int option) override {
-        if (command != OLECMDID_SAVEAS || option != OLECMDEXECOPT_PROMPTUSER) throw Failure(kCommandNotAvailable);
+        if (command != OLECMDID_SAVEAS || option != OLECMDEXECOPT_PROMPTUSER) throw Failure(kTabCommandNotAvailable);
         const TabInfo t = current();
         const bool firefox = m_product.startsWith("Firefox");
-        const auto path = m_prompts.saveFileName(kSaveDialogTitle,
+        const auto path = m_prompts.saveFileName(kSavePageDialogTitle,
                                                  saveName(t.title, firefox ? ".html" : ".mhtml").toStdString(),
-                                                 firefox ? kHtmlFilter : kMhtmlFilter);
+                                                 firefox ? kHtmlFilter : kMhtmlFileFilter);
         if (!path || path->empty()) return;
         const QJsonObject saved = m_link->callTab(t, "savePage", "save", {}, m_link->options().saveTimeoutMs).toObject();
         if (!saved.value("data").isString()) throw Failure("The browser gave no copy of the page to save.");

@@ -47,14 +47,9 @@ std::string GalleryBuilder::decimalSeparator() const {
     return m_services.decimalSeparator.empty() ? localeDecimalSeparator() : m_services.decimalSeparator;
 }
 
-bool GalleryBuilder::buildFromCurrentBrowser() {
-    auto& state = m_services.state;
-    if (!state.CurrentBrowser) {
-        m_services.prompts.messageBox(kNoPreviewMessage, kProgramTitle, MsgIcon::Exclamation);
-        return false;
-    }
+bool GalleryBuilder::buildFrom(BrowserWindow& window) {
     const std::string galleryHead = head();
-    const auto document = state.CurrentBrowser->Document();
+    const auto document = window.Document();
     if (!document) throw Failure("The page of the browser window could not be read.");
     const auto images = document->images();
     return store(galleryHead, *images);

@@ -42,9 +42,9 @@ class GalleryBuilder {
 public:
     explicit GalleryBuilder(GalleryServices services);
 
-    // Gallery of the page shown by CurrentBrowser, into PageHtml. False, after a message, when
-    // there is no browser window or no image.
-    bool buildFromCurrentBrowser();
+    // Gallery of the page shown by `window` (the browser window the lookup found), into PageHtml.
+    // False, after a message, when the page has no image.
+    bool buildFrom(BrowserWindow& window);
     // Gallery of the page loaded in `hidden`, into PageHtml and the gallery log. Waits (bounded)
     // until the page has content and is complete; false after a message when a wait passes its
     // bound or there is no image.

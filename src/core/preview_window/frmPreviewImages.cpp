@@ -55,11 +55,13 @@ frmPreviewImages::frmPreviewImages(PreviewServices services, PreviewBrowsers bro
 frmPreviewImages::~frmPreviewImages() { m_services.host.watchLink({}); }
 
 bool frmPreviewImages::CreateImagePreview() {
-    if (!m_services.state.CurrentBrowser) {
+    // Held here: the window may be let go of meanwhile (the gallery waits for the browser).
+    const std::shared_ptr<BrowserWindow> window = m_services.state.CurrentBrowser;
+    if (!window) {
         m_services.prompts.messageBox(pageNotOpenMessage(), kProgramTitle, MsgIcon::Exclamation);
         return false;
     }
-    return m_gallery.buildFromCurrentBrowser();
+    return m_gallery.buildFrom(*window);
 }
 
 std::string frmPreviewImages::pageNotOpenMessage() {

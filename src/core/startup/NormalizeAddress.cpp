@@ -1,5 +1,6 @@
 #include "startup/NormalizeAddress.h"
 
+#include "browser_host/BrowserTabTexts.h"
 #include "shared/Text.h"
 
 namespace tessaly {
@@ -20,7 +21,7 @@ bool pageKeyMatches(const std::string& shown, const std::string& key) {
     return key.find("%20") != std::string::npos && shown == text::replaceAll(key, "%20", " ");
 }
 
-bool isWebBrowserWindow(BrowserWindow& window) { return text::containsNoCase(window.FullName(), "iexplore.exe"); }
+bool isWebBrowserWindow(BrowserWindow& window) { return text::containsNoCase(window.FullName(), kWebBrowserOwner); }
 
 void lookUpBrowserWindow(BrowserHost& host, std::string& target, std::shared_ptr<BrowserWindow>& current) {
     auto windows = host.createShellWindows();

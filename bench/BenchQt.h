@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "shared/Prompts.h"
+#include "shared/ShellOpener.h"
+
+// What the browser benchmarks share: prompts and an opener that never show anything, and a tight
+// event pump (no sleep between rounds, so a wait ends as soon as its condition holds and the time
+// measured around it is the browser's).
+
+class NoPrompts : public tessaly::Prompts {
+public:
+    tessaly::MsgAnswer messageBox(const std::string&, const std::string&, tessaly::MsgIcon,
+                                  tessaly::MsgButtons) override {
+        return tessaly::MsgAnswer::Ok;
+    }
+    std::string inputBox(const std::string&, const std::string&, const std::string&) override { return {}; }
+    std::optional<std::string> saveFileName(const std::string&, const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+};
+
+class NoShell : public tessaly::ShellOpener {
+public:
+    bool open(const std::string&) override { return false; }
+};
+
+inline bool pumpUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
