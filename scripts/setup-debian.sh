@@ -10,6 +10,7 @@ packages=(
   chromium firefox-esr xdotool xvfb xauth x11-utils xdg-utils fonts-dejavu-core fonts-liberation2
   scdoc appstream appstream-compose desktop-file-utils man-db librsvg2-bin hicolor-icon-theme
   openssl
+  qt6-l10n-tools qt6-translations-l10n libpq-dev postgresql libxml2-dev lintian
 )
 missing=()
 for p in "${packages[@]}"; do
