@@ -16,6 +16,7 @@
 #include "PreviewWindow.h"
 #include "QtAlbumWindowLauncher.h"
 #include "QtPrompts.h"
+#include "StartWindow.h"
 #include "album_store/OpenOnUseConnection.h"
 #include "desktop/CommandLineOptions.h"
 #include "desktop/DesktopRegistry.h"
@@ -94,6 +95,11 @@ void reportLink(const SharedState& state) {
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(QByteArray::fromStdString(line));
 }
 
+// Said when the command line is neither empty nor a launch for a page.
+constexpr const char* kStartedForAPage =
+    "Tessaly is started for a page as tessaly 'ADDRESS IV' (the page's address, a blank and IV), by the "
+    "browser's Tessaly button or from a shell; tessaly alone opens its start window.";
+
 // The embedded browser's sandbox refuses to start for root, and the program would die with it.
 // Started as root, the program runs its embedded browsers without that sandbox and says so.
 void runAsRootWithoutSandbox() {
@@ -133,10 +139,9 @@ int installBrowserLink(const ProgramArguments& arguments) {
 }
 
 // The maker's site for this run: the remote site the person named, else the built-in one, served
-// on loopback while the window is open. An empty command line opens the product page in the
-// default browser and the program ends at once, so no server would be left to answer it: the
-// address is then the installed file copy of that page. A command line that is not a launch
-// opens nothing and needs no site.
+// on loopback while the window is open. An empty command line opens the start window, which serves
+// its own copy of the site: the address recorded for it is the installed file copy of the site. A
+// command line that is not a launch opens nothing and needs no site.
 std::unique_ptr<BuiltInSiteServer> startSite(const std::string& commandLine, SettingsStore& settings,
                                              const SharedState& state, const std::unique_ptr<PreviewWindow>& window) {
     const QString siteFolder = QString::fromStdString(state.AppPath) + "/site";
@@ -207,7 +212,20 @@ int runWindow(const ProgramArguments& arguments, const std::string& commandLine,
         window->showAndLoad();
     };
     MduMain startup(state, settings, shell, prompts, host, showPreview);
-    startup.Main(commandLine);
+    // With no page (the desktop menu, or `tessaly` alone) the start window opens.
+    std::unique_ptr<StartWindow> startWindow;
+    startup.setStartWindow([&] {
+        QString error;
+        startWindow = StartWindow::open(QString::fromStdString(state.AppPath),
+                                        QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(), &error);
+        if (!startWindow) std::cerr << "tessaly: " << error.toStdString() << "\n";
+    });
+    const StartOutcome outcome = startup.Main(commandLine);
+    if (outcome == StartOutcome::NothingToDo) {
+        std::cerr << "tessaly: " << kStartedForAPage << "\n";
+        return 2;
+    }
+    if (startWindow) return QApplication::exec();
     reportLink(state);
     if (window && afterStart) afterStart(*window);
 

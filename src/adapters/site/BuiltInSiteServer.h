@@ -28,6 +28,8 @@ public:
     QHostAddress address() const;
     quint16 port() const;
     const std::string& token() const { return m_site.token(); }
+    // The site it serves, to add pages to.
+    site::BuiltInSite& site() { return m_site; }
 
 private:
     BuiltInSiteServer(site::BuiltInSite site);

@@ -30,7 +30,7 @@ std::string applyLinkGalleryOption(const ProgramArguments& arguments, std::strin
 std::string programUsage() {
     return "Usage: tessaly [OPTIONS] [--] ADDRESS IV\n"
            "Opens the Tessaly window for the page ADDRESS that is open in your browser.\n"
-           "Started with no address, it opens the product page and ends.\n"
+           "Started with no address, it opens its start window: which browsers can start Tessaly, and the step left.\n"
            "\n"
            "Options:\n"
            "  --help                 print this text and end\n"
