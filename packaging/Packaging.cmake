@@ -46,10 +46,12 @@ set(CPACK_PACKAGE_NAME tessaly)
 set(CPACK_PACKAGE_VENDOR "The Tessaly developers")
 set(CPACK_PACKAGE_CONTACT "The Tessaly developers <developers@tessaly.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop companion for the web page open in your browser")
+# The long description in lines of at most 80 characters, as Debian's checker asks.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Tessaly opens a window beside your browser for the page you are looking at: "
-    "an image gallery of the page, a slideshow, album filing and one-click web tools (whois, "
-    "speed test, IP location, page to PDF, save page).")
+    "Tessaly opens a window beside your browser for the page you are looking at:\n"
+    "an image gallery of the page, a slideshow, album filing and one-click web\n"
+    "tools (whois, speed test, IP location, page to PDF, save page).\n"
+    "The package adds the Tessaly button to Debian's Chromium and Firefox ESR.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})

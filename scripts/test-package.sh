@@ -54,10 +54,11 @@ done
 grep -q '^/etc/opt/' "$work/files" && fail "the package ships files in /etc/opt: $(grep '^/etc/opt/' "$work/files")"
 [ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles)" = /etc/chromium/native-messaging-hosts/org.tessaly.tessaly.json ] &&
   pass "the Chromium host manifest is the one conffile" || fail "conffiles: $(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles 2>&1)"
-# Debian's own checker: no error. Warnings kept on purpose are listed in the README's packaging section.
+# Debian's own checker: no error and no warning (the notes it still gives are listed, with why, in
+# the README's packaging section).
 lintian_out="$(lintian --fail-on none "$deb" 2>&1)"
-if grep -q '^E:' <<<"$lintian_out"; then fail "lintian reports errors: $(grep '^E:' <<<"$lintian_out")"; else
-  pass "lintian reports no error${lintian_out:+ (warnings: $(grep -c '^W:' <<<"$lintian_out"))}"; fi
+if grep -Eq '^[EW]:' <<<"$lintian_out"; then fail "lintian: $(grep -E '^[EW]:' <<<"$lintian_out")"; else
+  pass "lintian reports no error and no warning"; fi
 for size in 16 32 48 64 128 256; do
   grep -qx "/usr/share/icons/hicolor/${size}x${size}/apps/$app.png" "$work/files" || fail "the package lacks the ${size} px icon"
 done
@@ -151,8 +152,9 @@ cp resources/ship/icons/tessaly-32.png "$person/photo.png"
 # A loopback server for the page; it writes its port when it listens.
 python3 -c '
 import http.server, functools, sys
-handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
-handler.log_message = lambda *a: None
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args): pass
+handler = functools.partial(Quiet, directory=sys.argv[1])
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
 open(sys.argv[1] + "/port", "w").write(str(server.server_address[1]))
 server.serve_forever()' "$person" &
