@@ -29,7 +29,11 @@ fi
 
 work="$(mktemp -d)"
 installed=""
+person=""
+page_server=""
 cleanup() {
+  [ -z "$page_server" ] || kill "$page_server" 2>/dev/null || true
+  [ -z "$person" ] || $SUDO rm -rf "$person"
   if [ -n "$installed" ]; then $SUDO apt-get purge -y -qq -o DPkg::Lock::Timeout=300 tessaly >/dev/null || true; fi
   rm -rf "$work"
 }
@@ -210,18 +214,36 @@ try chromium "--class chromium" chromium --no-sandbox --no-first-run --disable-g
   --window-position=0,0 --window-size=1000,760 "$page"
 try firefox-esr "--classname Navigator" firefox-esr --profile "$HOME/firefox-profile" --no-remote -width 1000 -height 760 "$page"
 INNER
+cat >"$person/firefox-again.sh" <<'INNER'
+# After the removal: firefox-esr once more on the same profile, until its add-on list no longer
+# names the Tessaly add-on (or 30 s pass).
+firefox-esr --profile "$HOME/firefox-profile" --no-remote "$1" >"$HOME/firefox-again.log" 2>&1 &
+browser=$!
+for _ in $(seq 1 300); do
+  sleep 0.1
+  [ -s "$HOME/firefox-profile/extensions.json" ] && ! grep -q 'tessaly@tessaly.org' "$HOME/firefox-profile/extensions.json" && break
+done
+sleep 1
+kill $browser 2>/dev/null
+wait $browser 2>/dev/null
+INNER
 chown -R "$user" "$person"
 $SUDO runuser -u "$user" -- env -i PATH=/usr/bin:/bin HOME="$person" XDG_CONFIG_HOME="$person/.config" \
   XDG_RUNTIME_DIR="$person/runtime" QTWEBENGINE_DISABLE_SANDBOX=1 QT_QPA_PLATFORM=xcb \
   TESSALY_SITE_ROOT=http://127.0.0.1:9 TESSALY_DEVTOOLS=127.0.0.1:9 \
   xvfb-run -a -s "-screen 0 1280x1024x24" bash "$person/browsers.sh" "$page" 9>&- || true
-kill "$page_server" 2>/dev/null || true
 for name in chromium firefox-esr; do
   report="$(cat "$person/$name.link" 2>/dev/null || true)"
   [ "$report" = "found $page" ] && pass "$name runs the packaged extension: the shortcut started Tessaly for the tab" ||
     fail "$name did not start Tessaly through the packaged extension (link report: '${report}'): $(tail -n 5 "$person/$name.log" 2>/dev/null)"
 done
-$SUDO rm -rf "$person"
+# What Debian's browsers take from the package: the wrapper's flags name the Chromium folder, and
+# Firefox ESR's add-on list in the new profile has the add-on.
+chromium_flags() { bash -c '. /etc/chromium.d/extensions; printf "%s" "$CHROMIUM_FLAGS"'; }
+grep -q -- '--load-extension=[^ ]*/usr/share/chromium/extensions/tessaly' <<<"$(chromium_flags)" &&
+  pass "Debian's chromium wrapper loads /usr/share/chromium/extensions/tessaly" || fail "chromium's flags: $(chromium_flags)"
+grep -q 'tessaly@tessaly.org' "$person/firefox-profile/extensions.json" 2>/dev/null &&
+  pass "firefox-esr's new profile lists the Tessaly add-on" || fail "firefox-esr's profile does not list the Tessaly add-on"
 
 # --- Removed: none of the package's files or folders stay; the person's files do. ---
 $SUDO apt-get remove -y -qq -o DPkg::Lock::Timeout=300 tessaly >"$work/remove.log" 2>&1 || { cat "$work/remove.log"; exit 1; }
@@ -235,6 +257,18 @@ for d in /usr/share/tessaly /usr/share/doc/tessaly /usr/share/chromium/extension
 done
 ((${#left[@]} == 0)) && pass "no file of the package left, the extension gone from both browsers' folders" ||
   fail "left after removal: ${left[*]}"
+# Gone from both browsers: the chromium wrapper no longer names it, and firefox-esr, started again
+# on the same profile, drops it from its add-on list.
+grep -q 'extensions/tessaly' <<<"$(chromium_flags)" && fail "chromium's wrapper still loads Tessaly: $(chromium_flags)" ||
+  pass "Debian's chromium wrapper no longer loads the extension"
+$SUDO runuser -u "$user" -- env -i PATH=/usr/bin:/bin HOME="$person" XDG_RUNTIME_DIR="$person/runtime" \
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$person/firefox-again.sh" "$page" 9>&- || true
+[ -s "$person/firefox-profile/extensions.json" ] && ! grep -q 'tessaly@tessaly.org' "$person/firefox-profile/extensions.json" &&
+  pass "firefox-esr dropped the Tessaly add-on from the profile" || fail "firefox-esr's profile still lists the Tessaly add-on"
+kill "$page_server" 2>/dev/null || true
+page_server=""
+$SUDO rm -rf "$person"
+person=""
 # The configuration file stays until the package is purged, as Debian keeps them.
 [ -f "$conffile" ] && pass "the configuration file stays after removal" || fail "$conffile is gone before the purge"
 $SUDO apt-get purge -y -qq -o DPkg::Lock::Timeout=300 tessaly >"$work/purge.log" 2>&1 || { cat "$work/purge.log"; exit 1; }
