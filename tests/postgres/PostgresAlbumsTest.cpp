@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 #include <set>
 
 #include "PostgresTestServer.h"
@@ -204,6 +205,50 @@ TEST(PostgresAlbums, AWrongPasswordIsToldWithoutThePassword) {
     EXPECT_NE(out.find("password authentication failed"), std::string::npos) << out;
     EXPECT_EQ(out.find(secret), std::string::npos) << out;
     EXPECT_TRUE(QDir(home.path() + "/config").isEmpty() || !QDir(home.path() + "/config").exists());
+}
+
+// The window opens the album database on the server that the option, the environment variable
+// or the setting names, and makes its tables there.
+TEST(PostgresAlbums, TheWindowOpensTheServerTheOptionTheEnvironmentOrTheSettingNames) {
+    struct Case {
+        const char* what;
+        bool option, environment, setting;
+    } cases[] = {{"option", true, false, false}, {"environment", false, true, false}, {"setting", false, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::PgDatabase database;
+        const QString uri = QString::fromStdString(database.uri());
+        QTemporaryDir home;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+        env.insert("XDG_DATA_HOME", home.path() + "/data");
+        env.insert("TESSALY_SITE_ROOT", "http://127.0.0.1:9");
+        env.remove("TESSALY_ALBUM_DB");
+        if (c.environment) env.insert("TESSALY_ALBUM_DB", uri);
+        if (c.setting) {
+            QDir().mkpath(home.path() + "/config/Tessaly");
+            QFile conf(home.path() + "/config/Tessaly/Tessaly.conf");
+            ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+            conf.write("[Albums]\nDatabase=" + uri.toUtf8() + "\n");
+        }
+        QStringList args = {"http://host/page.html", "IV"};
+        if (c.option) args.prepend("--album-db=" + uri);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(TESSALY_PROGRAM, args);
+        ASSERT_TRUE(p.waitForStarted(10000));
+        test::RawPg raw(database.uri());
+        bool made = false;
+        for (int i = 0; i < 600 && !made; ++i) {
+            made = raw.rows("SELECT COUNT(*) FROM pg_tables WHERE tablename IN ('fvcategory', 'fvpages', 'imagelist')") ==
+                   std::vector<std::string>{"3"};
+            if (!made) QThread::msleep(50);
+        }
+        p.kill();
+        p.waitForFinished(10000);
+        EXPECT_TRUE(made) << p.readAllStandardError().toStdString();
+        EXPECT_EQ(QDir(home.path() + "/data/Tessaly").entryList({"*.db"}), QStringList()) << "no file was made";
+    }
 }
 
 // Titles, names and addresses no statement text could carry safely.
