@@ -13,6 +13,7 @@
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -21,8 +22,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "BenchFigures.h"
 #include "album_store/AlbumStore.h"
@@ -84,7 +83,9 @@ PGresult* must(PGconn* conn, PGresult* r) {
     return r;
 }
 
-void exec(PGconn* conn, const std::string& sql) { PQclear(must(conn, PQexec(conn, sql.c_str()))); }
+void exec(PGconn* conn, const std::string& sql) {
+    PQclear(must(conn, PQexec(conn, sql.c_str())));
+}
 
 // The filing as the add window runs it, through the album store.
 struct StoreFiler {
@@ -112,9 +113,9 @@ struct RawFiler {
     }
     void file(int album, const std::string& url) {
         const std::string id = std::to_string(album);
-        PGresult* r = params("SELECT * FROM FvPages  WHERE URL_Description = $1 AND Category_ID = " + id +
-                                 " AND Status = 'E'",
-                             {url.c_str()});
+        PGresult* r =
+            params("SELECT * FROM FvPages  WHERE URL_Description = $1 AND Category_ID = " + id + " AND Status = 'E'",
+                   {url.c_str()});
         const bool found = PQntuples(r) > 0;
         PQclear(r);
         if (found) std::exit(2);
@@ -124,11 +125,12 @@ struct RawFiler {
         const long next = std::atol(PQgetvalue(r, 0, 0)) + 1;
         PQclear(r);
         const std::string name = "http://" + url;
-        PQclear(params("INSERT INTO FvPages (ID, Description, Url_Description, File_Title, Category_ID, "
-                       "Status,Created_Date,Expiry_Date,Page_Type) VALUES(" +
-                           std::to_string(next) + ",$1,$2,$3," + id + ",'E','" +
-                           AlbumStore::dateText(std::chrono::system_clock::now()) + "', Null, 'I')",
-                       {name.c_str(), url.c_str(), ""}));
+        PQclear(
+            params("INSERT INTO FvPages (ID, Description, Url_Description, File_Title, Category_ID, "
+                   "Status,Created_Date,Expiry_Date,Page_Type) VALUES(" +
+                       std::to_string(next) + ",$1,$2,$3," + id + ",'E','" +
+                       AlbumStore::dateText(std::chrono::system_clock::now()) + "', Null, 'I')",
+                   {name.c_str(), url.c_str(), ""}));
         PQclear(params("COMMIT", {}));
     }
 };
@@ -190,10 +192,12 @@ int main() {
     // 100,000 pages over 100 picture albums, on the server and in a file.
     auto pg = PostgresConnection::connect(uri);
     PGconn* admin = PQconnectdb(uri.c_str());
-    exec(admin, "INSERT INTO FvCategory SELECT a, 'Album ' || a, 'E', false, true, false FROM generate_series(1, 100) a");
-    exec(admin, "INSERT INTO FvPages SELECT i / 100 + 1, 'http://www.example.org/p' || i || '.html', "
-                "'www.example.org/p' || i || '.html', '', i % 100 + 1, 'E', '2026-01-01 10:00:00', NULL, 'I' "
-                "FROM generate_series(0, 99999) i");
+    exec(admin,
+         "INSERT INTO FvCategory SELECT a, 'Album ' || a, 'E', false, true, false FROM generate_series(1, 100) a");
+    exec(admin,
+         "INSERT INTO FvPages SELECT i / 100 + 1, 'http://www.example.org/p' || i || '.html', "
+         "'www.example.org/p' || i || '.html', '', i % 100 + 1, 'E', '2026-01-01 10:00:00', NULL, 'I' "
+         "FROM generate_series(0, 99999) i");
     exec(admin, "VACUUM ANALYZE");
     const std::string file = (folder / "albums.db").string();
     auto sqlite = SqliteConnection::openFile(file);
@@ -234,9 +238,10 @@ int main() {
         }
         windows.push_back(p / q);
         if (pair == 0)
-            std::printf("  first pair: filing %.0f us (store) / %.0f us (libpq); windows %.0f us (server) / %.0f us "
-                        "(file)\n",
-                        s, r, p, q);
+            std::printf(
+                "  first pair: filing %.0f us (store) / %.0f us (libpq); windows %.0f us (server) / %.0f us "
+                "(file)\n",
+                s, r, p, q);
     }
     print("filing a page: store over libpq", filing, 1.5);
     print("add window and an album's pages: server over file", windows, 1.5);

@@ -50,8 +50,9 @@ public:
     }
     void refuseDeletes(const std::string& table, long& number) override {
         number = SQLITE_CONSTRAINT_TRIGGER;
-        ASSERT_EQ(exec("CREATE TRIGGER hold BEFORE DELETE ON " + table + " BEGIN SELECT RAISE(ABORT, 'album is held'); END"),
-                  "");
+        ASSERT_EQ(
+            exec("CREATE TRIGGER hold BEFORE DELETE ON " + table + " BEGIN SELECT RAISE(ABORT, 'album is held'); END"),
+            "");
     }
     void allowDeletes(const std::string&) override { exec("DROP TRIGGER hold"); }
     bool isSqlite() const override { return true; }
@@ -68,15 +69,19 @@ public:
     std::vector<std::string> rows(const std::string& sql) override { return test::RawPg(m_db.uri()).rows(sql); }
     void refuseInserts(const std::string& table, const std::string& column) override {
         ASSERT_EQ(exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                       "IF NEW." + column + " = 'bad' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$; "
-                       "CREATE TRIGGER refuse BEFORE INSERT ON " + table + " FOR EACH ROW EXECUTE FUNCTION refuse()"),
+                       "IF NEW." +
+                       column +
+                       " = 'bad' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$; "
+                       "CREATE TRIGGER refuse BEFORE INSERT ON " +
+                       table + " FOR EACH ROW EXECUTE FUNCTION refuse()"),
                   "");
     }
     void refuseDeletes(const std::string& table, long& number) override {
         number = 0;  // SQLSTATE P0001 is no number
         ASSERT_EQ(exec("CREATE FUNCTION hold() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
                        "RAISE EXCEPTION 'album is held'; END $$; "
-                       "CREATE TRIGGER hold BEFORE DELETE ON " + table + " FOR EACH ROW EXECUTE FUNCTION hold()"),
+                       "CREATE TRIGGER hold BEFORE DELETE ON " +
+                       table + " FOR EACH ROW EXECUTE FUNCTION hold()"),
                   "");
     }
     void allowDeletes(const std::string& table) override { exec("DROP TRIGGER hold ON " + table); }
@@ -126,7 +131,9 @@ protected:
 };
 
 // The store's name in test names and messages.
-void PrintTo(const StoreKind& kind, std::ostream* out) { *out << kind.name; }
+void PrintTo(const StoreKind& kind, std::ostream* out) {
+    *out << kind.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(BothStores, AlbumStoreCases, ::testing::ValuesIn(kStores),
                          [](const ::testing::TestParamInfo<StoreKind>& info) { return std::string(info.param.name); });
@@ -166,21 +173,21 @@ TEST_P(AlbumStoreCases, IdsAtTheEdgesGiveAFreeIdOrAMessage) {
         std::string pages;   // statement filling FvPages in album 1
         int nextAlbum;       // 0: none left
         int nextPage;
-        bool sqliteOnly;     // the server's whole-number columns hold no text
+        bool sqliteOnly;  // the server's whole-number columns hold no text
     } cases[] = {
         {"empty", "", "", 1, 1, false},
         {"next after the largest", albums("VALUES (1, 'a'), (7, 'b')"), pages("VALUES (1, 1), (7, 1)"), 8, 8, false},
         {"largest is -1", albums("VALUES (-1, 'a')"), pages("VALUES (-1, 1)"), 1, 1, false},
         {"smallest 64-bit only", albums("VALUES (-9223372036854775808, 'a')"),
          pages("VALUES (-9223372036854775808, 1)"), 1, 1, false},
-        {"32766 gives the last one", albums("VALUES (1, 'a'), (32766, 'b')"), pages("VALUES (1, 1), (32766, 1)"),
-         32767, 32767, false},
+        {"32766 gives the last one", albums("VALUES (1, 'a'), (32766, 'b')"), pages("VALUES (1, 1), (32766, 1)"), 32767,
+         32767, false},
         {"largest 64-bit: the first free id", albums("VALUES (1, 'a'), (2, 'b'), (9223372036854775807, 'c')"),
          pages("VALUES (1, 1), (2, 1), (9223372036854775807, 1)"), 3, 3, false},
         {"at the limit with 1 free", albums("VALUES (32767, 'a')"), pages("VALUES (32767, 1)"), 1, 1, false},
         {"text id in a page", albums("VALUES (1, 'a')"), pages("VALUES (1, 1), ('x', 1)"), 2, 2, true},
-        {"every id taken", upTo32767 + albums("SELECT i, 'a' || i FROM n"), upTo32767 + pages("SELECT i, 1 FROM n"),
-         0, 0, false},
+        {"every id taken", upTo32767 + albums("SELECT i, 'a' || i FROM n"), upTo32767 + pages("SELECT i, 1 FROM n"), 0,
+         0, false},
     };
     for (const Case& c : cases) {
         if (c.sqliteOnly && !backend->isSqlite()) continue;
@@ -226,8 +233,8 @@ TEST_P(AlbumStoreCases, AlbumsWithIdsOutOfRangeAreNamedAndTheOthersListed) {
     for (const AlbumRow& row : store->albumList(AlbumType::Pictures))
         listed.push_back(row.Description + "=" + std::to_string(row.id));
     EXPECT_EQ(listed, (std::vector<std::string>{"Edge=2147483647", "Near=1"}));
-    EXPECT_EQ(prompts.messages(),
-              (std::vector<std::string>{std::string(kAlbumsLeftOut) + "\nFar (id 4294967296)\nLow (id -9223372036854775808)"}));
+    EXPECT_EQ(prompts.messages(), (std::vector<std::string>{std::string(kAlbumsLeftOut) +
+                                                            "\nFar (id 4294967296)\nLow (id -9223372036854775808)"}));
     EXPECT_EQ(prompts.shown.at(0).icon, MsgIcon::Exclamation);
 }
 
@@ -248,7 +255,9 @@ TEST_P(AlbumStoreCases, TheListQueryTakesTheAlbumsOfOneTypeInNameOrder) {
          "SELECT * FROM FvCategory WHERE Is_Video=false AND Is_Picture=false AND Is_Content=false Order By Description",
          {"Web a", "Web b", "web C"}},
         {AlbumType::YouTube, "SELECT * FROM FvCategory WHERE Is_Video=true Order By Description", {"Video"}},
-        {AlbumType::Pictures, "SELECT * FROM FvCategory WHERE Is_Picture=true Order By Description", {"Pics a", "Pics z"}},
+        {AlbumType::Pictures,
+         "SELECT * FROM FvCategory WHERE Is_Picture=true Order By Description",
+         {"Pics a", "Pics z"}},
         {AlbumType::Content, "SELECT * FROM FvCategory WHERE Is_Content=true Order By Description", {"Text"}},
         {std::nullopt, "SELECT * FROM FvCategory ", {"Web b", "Video", "Pics z", "Pics a", "Text", "Web a", "web C"}},
     };
@@ -323,10 +332,10 @@ TEST_P(AlbumStoreCases, APageIsFiledWithItsTypeCodeDatesAndStatus) {
               (std::vector<std::string>{AlbumStore::dateText(fixedNow())}));
     EXPECT_EQ(AlbumStore::dateText(fixedNow()).size(), 19u);
     // The dates are the date text both databases read as dates.
-    const std::string later = backend->isSqlite()
-                                  ? "SELECT COUNT(*) FROM FvPages WHERE julianday(Expiry_Date) > julianday(Created_Date)"
-                                  : "SELECT COUNT(*) FROM FvPages WHERE CAST(Expiry_Date AS timestamp) > "
-                                    "CAST(Created_Date AS timestamp)";
+    const std::string later =
+        backend->isSqlite() ? "SELECT COUNT(*) FROM FvPages WHERE julianday(Expiry_Date) > julianday(Created_Date)"
+                            : "SELECT COUNT(*) FROM FvPages WHERE CAST(Expiry_Date AS timestamp) > "
+                              "CAST(Created_Date AS timestamp)";
     EXPECT_EQ(rows(later).at(0), "1");
 }
 
@@ -393,7 +402,8 @@ TEST_P(AlbumStoreCases, AMissingTableIsReportedByTheChecksAndPassedOnByTheQuerie
 TEST_P(AlbumStoreCases, TheImageListIsReplacedAsAWhole) {
     store->replaceImageList({"http://host/a.png", "http://host/it's.jpg"});
     store->replaceImageList({"http://host/b.png", "http://host/c.png"});
-    EXPECT_EQ(rows("SELECT Image_url FROM ImageList"), (std::vector<std::string>{"http://host/b.png", "http://host/c.png"}));
+    EXPECT_EQ(rows("SELECT Image_url FROM ImageList"),
+              (std::vector<std::string>{"http://host/b.png", "http://host/c.png"}));
     backend->refuseInserts("ImageList", "Image_url");
     EXPECT_THROW(store->replaceImageList({"http://host/d.png", "bad"}), db::DbError);
     EXPECT_EQ(rows("SELECT COUNT(*) FROM ImageList").at(0), "2");

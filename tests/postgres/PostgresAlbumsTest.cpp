@@ -45,8 +45,9 @@ TEST(PostgresAddress, ThePasswordIsLeftOutOfEveryAddressShownAndPlaceholdersAreN
     EXPECT_TRUE(isPostgresAddress("postgresql://host/db"));
     EXPECT_TRUE(isPostgresAddress("postgres://host/db"));
     EXPECT_FALSE(isPostgresAddress("/tmp/postgresql://x"));
-    EXPECT_EQ(numberedPlaceholders("SELECT * FROM FvPages WHERE a = ? AND b = '?' AND \"c?\" = ? AND d = 'it''s ?' OR ?"),
-              "SELECT * FROM FvPages WHERE a = $1 AND b = '?' AND \"c?\" = $2 AND d = 'it''s ?' OR $3");
+    EXPECT_EQ(
+        numberedPlaceholders("SELECT * FROM FvPages WHERE a = ? AND b = '?' AND \"c?\" = ? AND d = 'it''s ?' OR ?"),
+        "SELECT * FROM FvPages WHERE a = $1 AND b = '?' AND \"c?\" = $2 AND d = 'it''s ?' OR $3");
     EXPECT_EQ(sqliteNullOrder("SELECT * FROM FvCategory WHERE Is_Video=true Order By Description"),
               "SELECT * FROM FvCategory WHERE Is_Video=true Order By Description NULLS FIRST");
     EXPECT_EQ(sqliteNullOrder("SELECT a FROM t ORDER BY Category_ID, ID"),
@@ -98,7 +99,8 @@ TEST(PostgresAlbums, FourProgramsFilingAtOnceLoseNothing) {
     }
     test::RawPg raw(database.uri());
     EXPECT_EQ(raw.rows("SELECT COUNT(*), COUNT(DISTINCT ID), COUNT(DISTINCT Url_Description), MIN(ID), MAX(ID) "
-                       "FROM FvPages WHERE Category_ID = " + std::to_string(album)),
+                       "FROM FvPages WHERE Category_ID = " +
+                       std::to_string(album)),
               (std::vector<std::string>{"1000|1000|1000|1|1000"}));
     for (int n = 1; n <= 4; ++n)
         EXPECT_EQ(raw.rows("SELECT COUNT(*) FROM FvPages WHERE File_Title = 'computer" + std::to_string(n) + "'"),
@@ -240,8 +242,9 @@ TEST(PostgresAlbums, TheWindowOpensTheServerTheOptionTheEnvironmentOrTheSettingN
         test::RawPg raw(database.uri());
         bool made = false;
         for (int i = 0; i < 600 && !made; ++i) {
-            made = raw.rows("SELECT COUNT(*) FROM pg_tables WHERE tablename IN ('fvcategory', 'fvpages', 'imagelist')") ==
-                   std::vector<std::string>{"3"};
+            made =
+                raw.rows("SELECT COUNT(*) FROM pg_tables WHERE tablename IN ('fvcategory', 'fvpages', 'imagelist')") ==
+                std::vector<std::string>{"3"};
             if (!made) QThread::msleep(50);
         }
         p.kill();
@@ -254,9 +257,25 @@ TEST(PostgresAlbums, TheWindowOpensTheServerTheOptionTheEnvironmentOrTheSettingN
 // Titles, names and addresses no statement text could carry safely.
 std::string hostile(int n) {
     static const std::vector<std::string> pieces = {
-        "it's", "\"quoted\"", "'); DROP TABLE FvPages; --", "? $1 $2 ?", "back\\slash\\", "line\nbreak\r\n",
-        "tab\there", "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x93\xB7", "\xE2\x80\xAE" "reversed", "%s %n %x",
-        "<script>alert(1)</script>", "", "   ", "E'\\x41'", "$$ dollar $$", "NULL", "-- comment", "/* c */",
+        "it's",
+        "\"quoted\"",
+        "'); DROP TABLE FvPages; --",
+        "? $1 $2 ?",
+        "back\\slash\\",
+        "line\nbreak\r\n",
+        "tab\there",
+        "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x93\xB7",
+        "\xE2\x80\xAE"
+        "reversed",
+        "%s %n %x",
+        "<script>alert(1)</script>",
+        "",
+        "   ",
+        "E'\\x41'",
+        "$$ dollar $$",
+        "NULL",
+        "-- comment",
+        "/* c */",
     };
     std::string text = pieces[static_cast<std::size_t>(n) % pieces.size()] + " #" + std::to_string(n);
     if (n % 997 == 0) text += std::string(5000, 'x');
@@ -330,19 +349,20 @@ TEST(PostgresAlbums, CopyingAlbumsToTheServerAndBackKeepsEveryRow) {
         << output;
     EXPECT_NE(output.find("Copied 20 albums, 10000 pages and 3 slideshow images (10023 rows)"), std::string::npos)
         << output;
-    EXPECT_EQ(runProgram({"--copy-albums", QString::fromStdString(database.uri()), QString::fromStdString(back)},
-                         &output),
-              0)
+    EXPECT_EQ(
+        runProgram({"--copy-albums", QString::fromStdString(database.uri()), QString::fromStdString(back)}, &output), 0)
         << output;
     EXPECT_NE(output.find("(10023 rows)"), std::string::npos) << output;
 
     // The file that came back holds the very rows of the original, value for value and type for type.
     const std::string tables[] = {
-        "SELECT ID, Description, Status, is_video, is_picture, Is_Content, typeof(Description) FROM FvCategory ORDER BY ID",
+        "SELECT ID, Description, Status, is_video, is_picture, Is_Content, typeof(Description) FROM FvCategory ORDER "
+        "BY ID",
         "SELECT *, typeof(File_Title), typeof(Expiry_Date) FROM FvPages ORDER BY Category_ID, ID",
         "SELECT Image_url, typeof(Image_url) FROM ImageList",
     };
-    for (const std::string& sql : tables) EXPECT_EQ(test::RawDb(back).rows(sql), test::RawDb(original).rows(sql)) << sql;
+    for (const std::string& sql : tables)
+        EXPECT_EQ(test::RawDb(back).rows(sql), test::RawDb(original).rows(sql)) << sql;
     test::RawPg server(database.uri());
     EXPECT_EQ(server.rows("SELECT COUNT(*), SUM(LENGTH(File_Title)) FROM FvPages"),
               test::RawDb(original).rows("SELECT COUNT(*), SUM(LENGTH(File_Title)) FROM FvPages"));
@@ -357,10 +377,11 @@ TEST(PostgresAlbums, CopyingAlbumsToTheServerAndBackKeepsEveryRow) {
     // A value the server cannot hold (a text with a zero byte) stops the copy with the reason,
     // and nothing is left half copied.
     test::PgDatabase other;
-    test::RawDb(original).exec("UPDATE FvPages SET File_Title = 'zero' || char(0) || 'byte' WHERE ID = 7 AND Category_ID = 3");
-    EXPECT_EQ(runProgram({"--copy-albums", QString::fromStdString(original), QString::fromStdString(other.uri())},
-                         &output),
-              1);
+    test::RawDb(original).exec(
+        "UPDATE FvPages SET File_Title = 'zero' || char(0) || 'byte' WHERE ID = 7 AND Category_ID = 3");
+    EXPECT_EQ(
+        runProgram({"--copy-albums", QString::fromStdString(original), QString::fromStdString(other.uri())}, &output),
+        1);
     EXPECT_NE(output.find("failed"), std::string::npos) << output;
     EXPECT_EQ(test::RawPg(other.uri()).rows("SELECT COUNT(*) FROM FvPages"), (std::vector<std::string>{"0"}));
 }

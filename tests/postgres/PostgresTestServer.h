@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QString>
@@ -10,8 +11,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 // The PostgreSQL server the test command starts for these tests (postgres-server.sh, a CTest
 // fixture), and databases of their own on it: each test makes a new database, so tests that run
@@ -35,7 +34,9 @@ struct PgServerInfo {
     bool running() const { return !url().empty(); }
 };
 
-inline PgServerInfo sharedServer() { return {TESSALY_PG_INFO}; }
+inline PgServerInfo sharedServer() {
+    return {TESSALY_PG_INFO};
+}
 
 // Runs the start script: `action` is start, stop, halt (stop, keeping the data) or resume.
 inline bool serverScript(const std::string& action, const std::string& folder) {

@@ -22,6 +22,8 @@ std::shared_ptr<db::Connection> openAlbumDatabase(const std::string& place) {
     return SqliteConnection::openFile(place);
 }
 
-std::string shownAlbumDatabase(const std::string& place) { return withoutPassword(place); }
+std::string shownAlbumDatabase(const std::string& place) {
+    return withoutPassword(place);
+}
 
 }  // namespace tessaly

@@ -3,14 +3,13 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
-#include <regex>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 
 #include "logging/Logging.h"
 #include "shared/DbError.h"
@@ -36,8 +35,7 @@ constexpr long kConnectionLost = 8006;
 constexpr const char* kWritersLock = "SELECT pg_advisory_xact_lock(1415930739)";
 
 // Type numbers of the server's built-in types that read back as numbers.
-constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701,
-              kNumeric = 1700;
+constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701, kNumeric = 1700;
 
 bool equalsNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
@@ -114,11 +112,13 @@ db::Value fieldValue(const PGresult* result, int row, int column) {
     const char* text = PQgetvalue(result, row, column);
     const std::size_t length = static_cast<std::size_t>(PQgetlength(result, row, column));
     switch (PQftype(result, column)) {
-        case kBool: return std::int64_t{text[0] == 't' ? 1 : 0};
+        case kBool:
+            return std::int64_t{text[0] == 't' ? 1 : 0};
         case kInt2:
         case kInt4:
         case kInt8:
-        case kOid: return static_cast<std::int64_t>(std::strtoll(text, nullptr, 10));
+        case kOid:
+            return static_cast<std::int64_t>(std::strtoll(text, nullptr, 10));
         case kNumeric: {
             // A whole number that fits reads as one; any other as a double.
             char* end = nullptr;
@@ -128,12 +128,16 @@ db::Value fieldValue(const PGresult* result, int row, int column) {
             return std::strtod(text, nullptr);
         }
         case kFloat4:
-        case kFloat8: return std::strtod(text, nullptr);
-        default: return std::string(text, length);
+        case kFloat8:
+            return std::strtod(text, nullptr);
+        default:
+            return std::string(text, length);
     }
 }
 
-bool isBeginImmediate(const std::string& sql) { return equalsNoCase(trimmed(sql), "BEGIN IMMEDIATE"); }
+bool isBeginImmediate(const std::string& sql) {
+    return equalsNoCase(trimmed(sql), "BEGIN IMMEDIATE");
+}
 
 bool startsWord(const std::string& sql, const char* word) {
     const std::string t = trimmed(sql);
@@ -272,17 +276,19 @@ std::shared_ptr<PostgresConnection> PostgresConnection::connect(const std::strin
     // encoding comes last, as the program's text is UTF-8.
     const std::string timeout = std::to_string(options.connectTimeout.count());
     const std::string lock = "-c lock_timeout=" + std::to_string(options.lockTimeout.count());
-    const char* keywords[] = {"connect_timeout", "keepalives_idle", "keepalives_interval", "keepalives_count",
-                              "application_name", "options", "dbname", "client_encoding", nullptr};
+    const char* keywords[] = {"connect_timeout",  "keepalives_idle",  "keepalives_interval",
+                              "keepalives_count", "application_name", "options",
+                              "dbname",           "client_encoding",  nullptr};
     const char* values[] = {timeout.c_str(), "30", "10", "3", "tessaly", lock.c_str(), place.c_str(), "UTF8", nullptr};
     pg_conn* conn = PQconnectdbParams(keywords, values, 1);
-    if (!conn) throw db::DbError("The album database at " + shown + " cannot be reached: out of memory.", kCannotConnect);
+    if (!conn)
+        throw db::DbError("The album database at " + shown + " cannot be reached: out of memory.", kCannotConnect);
     std::shared_ptr<PostgresConnection> connection(new PostgresConnection(conn, place, options));
     if (PQstatus(conn) != CONNECTION_OK)
-        throw db::DbError(scrubbed("The album database at " + shown + " cannot be reached: " +
-                                       oneLine(PQerrorMessage(conn)),
-                                   connection->m_password),
-                          kCannotConnect);
+        throw db::DbError(
+            scrubbed("The album database at " + shown + " cannot be reached: " + oneLine(PQerrorMessage(conn)),
+                     connection->m_password),
+            kCannotConnect);
     qCDebug(lcAlbums).noquote() << "album database connected:" << QString::fromStdString(shown);
     try {
         connection->createTables();
@@ -292,13 +298,16 @@ std::shared_ptr<PostgresConnection> PostgresConnection::connect(const std::strin
     return connection;
 }
 
-PostgresConnection::~PostgresConnection() { PQfinish(m_conn); }
+PostgresConnection::~PostgresConnection() {
+    PQfinish(m_conn);
+}
 
 void PostgresConnection::createTables() {
     // Read first, so that a complete database is not written to (a person may only read it).
-    std::string check = "SELECT COUNT(*) FROM (VALUES ('fvcategory'), ('fvcategory_description'), ('fvpages'), "
-                        "('fvpages_url'), ('fvpages_description'), ('imagelist')) AS n(name) "
-                        "WHERE to_regclass(n.name) IS NOT NULL";
+    std::string check =
+        "SELECT COUNT(*) FROM (VALUES ('fvcategory'), ('fvcategory_description'), ('fvpages'), "
+        "('fvpages_url'), ('fvpages_description'), ('imagelist')) AS n(name) "
+        "WHERE to_regclass(n.name) IS NOT NULL";
     auto rs = open(check);
     if (db::toText(rs->field(0)) == std::to_string(postgresAlbumSchema().size())) return;
     // Two computers that start at once make the tables one after the other.

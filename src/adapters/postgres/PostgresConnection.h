@@ -20,10 +20,10 @@ namespace tessaly {
 //
 // The statements are the album store's own: `?` placeholders become $1, $2, ... and every value
 // is bound, never written into the text. Booleans read back as the numbers 0 and 1 and whole
-// numbers as 64-bit integers, and Null sorts first, as the SQLite file gives them. "BEGIN IMMEDIATE" (a transaction that
-// holds the writers' lock from its start) becomes a transaction that first takes the album
-// store's transaction-scoped advisory lock, so two computers that file at the same moment take
-// turns: each reads the largest id and inserts its row before the other reads.
+// numbers as 64-bit integers, and Null sorts first, as the SQLite file gives them. "BEGIN IMMEDIATE" (a transaction
+// that holds the writers' lock from its start) becomes a transaction that first takes the album store's
+// transaction-scoped advisory lock, so two computers that file at the same moment take turns: each reads the largest id
+// and inserts its row before the other reads.
 //
 // A server that is down or goes away fails the statement with one clear DbError; the next
 // statement outside a transaction connects again.

@@ -19,8 +19,9 @@ struct Table {
 
 const Table kTables[] = {
     {"FvCategory", "ID, Description, Status, is_video, is_picture, Is_Content", 6, " ORDER BY ID"},
-    {"FvPages", "ID, Description, Url_Description, File_Title, Category_ID, Status, Created_Date, Expiry_Date, Page_Type",
-     9, " ORDER BY Category_ID, ID"},
+    {"FvPages",
+     "ID, Description, Url_Description, File_Title, Category_ID, Status, Created_Date, Expiry_Date, Page_Type", 9,
+     " ORDER BY Category_ID, ID"},
     {"ImageList", "Image_url", 1, ""},
 };
 
@@ -69,7 +70,8 @@ AlbumCopyCounts copyAlbumStore(db::Connection& from, db::Connection& to,
             const Table& t = kTables[n];
             std::string marks;
             for (int i = 0; i < t.columnCount; ++i) marks += i ? ", ?" : "?";
-            const std::string insert = std::string("INSERT INTO ") + t.name + " (" + t.columns + ") VALUES (" + marks + ")";
+            const std::string insert =
+                std::string("INSERT INTO ") + t.name + " (" + t.columns + ") VALUES (" + marks + ")";
             for (const auto& row : original[n]) {
                 to.execute(insert, row);
                 if (++written % 5000 == 0 && progress)
