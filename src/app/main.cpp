@@ -17,6 +17,7 @@
 #include "QtAlbumWindowLauncher.h"
 #include "QtPrompts.h"
 #include "StartWindow.h"
+#include "album_store/AlbumCopy.h"
 #include "album_store/OpenOnUseConnection.h"
 #include "desktop/CommandLineOptions.h"
 #include "desktop/DesktopRegistry.h"
@@ -31,6 +32,8 @@
 #include "extension/ExtensionBrowserHost.h"
 #include "extension/ExtensionTransport.h"
 #include "logging/Logging.h"
+#include "postgres/AlbumDatabaseOpening.h"
+#include "postgres/PostgresConnection.h"
 #include "shared/Failure.h"
 #include "shared/MakerSite.h"
 #include "shared/Text.h"
@@ -62,6 +65,44 @@ int listPages(const ProgramArguments& arguments) {
     } catch (const Failure& failure) {
         std::cerr << "tessaly: " << failure.description() << '\n';
         return 2;
+    }
+}
+
+// --copy-albums FROM TO: copies a whole album store (a SQLite file or a PostgreSQL server) into an
+// empty one and checks every row. Needs no display. Status 0 when the copy is identical, 1 when
+// it failed or differs, 2 when FROM or TO is missing.
+int copyAlbums(const ProgramArguments& arguments) {
+    const std::string from = arguments.value("copy-albums").value_or("");
+    const std::string to = text::trim(arguments.commandLine);
+    if (text::trim(from).empty() || to.empty()) {
+        std::cerr << "tessaly: --copy-albums needs the album database to copy from and the one to copy into: "
+                     "tessaly --copy-albums FROM TO\n";
+        return 2;
+    }
+    const std::string shownFrom = shownAlbumDatabase(from), shownTo = shownAlbumDatabase(to);
+    if (from == to) {
+        std::cerr << "tessaly: " << shownFrom << " cannot be copied into itself.\n";
+        return 2;
+    }
+    // Opening a file that is not there would make an empty album database of it.
+    if (!isPostgresAddress(from) && !QFileInfo::exists(QString::fromStdString(from))) {
+        std::cerr << "tessaly: the album database " << shownFrom << " does not exist.\n";
+        return 2;
+    }
+    try {
+        auto source = openAlbumDatabase(from);
+        auto target = openAlbumDatabase(to);
+        const AlbumCopyCounts counts = copyAlbumStore(*source, *target, [](const std::string& line) {
+            std::cerr << "tessaly: " << line << '\n';
+        });
+        std::cout << "Copied " << counts.albums << " albums, " << counts.pages << " pages and " << counts.images
+                  << " slideshow images (" << counts.albums + counts.pages + counts.images << " rows) from "
+                  << shownFrom << " to " << shownTo << "; every row is identical.\n";
+        return 0;
+    } catch (const Failure& failure) {
+        std::cerr << "tessaly: copying the albums from " << shownFrom << " to " << shownTo
+                  << " failed: " << failure.description() << '\n';
+        return 1;
     }
 }
 
@@ -188,8 +229,8 @@ int runWindow(const ProgramArguments& arguments, const std::string& commandLine,
         // The album database, opened (and made on first use) when the window opens. When it
         // cannot be opened the program still runs; each album action tries again and, while the
         // database stays unopenable, reports why, as it reports any database failure.
-        const std::string albumPath = albumDatabasePath(arguments.value("album-db").value_or(""));
-        auto albums = std::make_shared<OpenOnUseConnection>([albumPath] { return SqliteConnection::openFile(albumPath); });
+        const std::string albumPlace = configuredAlbumDatabase(arguments.value("album-db").value_or(""), settings);
+        auto albums = std::make_shared<OpenOnUseConnection>([albumPlace] { return openAlbumDatabase(albumPlace); });
         try {
             albums->ensureOpen();
         } catch (const Failure& failure) {
@@ -331,6 +372,11 @@ int main(int argc, char** argv) {
     }
     if (arguments.has("install-browser-link") || arguments.has("uninstall-browser-link"))
         return installBrowserLink(arguments);
+    if (arguments.has("copy-albums")) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName("Tessaly");
+        return copyAlbums(arguments);
+    }
     if (arguments.has("list-pages")) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName("Tessaly");
