@@ -48,6 +48,8 @@ public:
     // "Linked to Firefox ESR 128.5.0 through the Tessaly extension." or, once the browser has
     // gone, that it is linked to none and why.
     std::string describeLink() override;
+    // The tab the browser started the program for, found by its id.
+    std::shared_ptr<BrowserWindow> windowOfTab(std::int64_t tabId) override;
 
 private:
     ExtensionTransport& m_transport;
