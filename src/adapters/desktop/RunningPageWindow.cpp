@@ -107,6 +107,9 @@ RunningPageWindow::Claim RunningPageWindow::claim(const PageStart& start, QStrin
         m_server.reset();
         return Claim::Alone;
     }
+    // Qt makes a user-only socket 0700; read and write are all a socket needs. The folder is
+    // private already, so no one else could reach it meanwhile.
+    ::chmod(QFile::encodeName(m_server->fullServerName()).constData(), 0600);
     connect(m_server.get(), &QLocalServer::newConnection, this, [this] { answer(); });
     return Claim::Ours;
 }
