@@ -264,7 +264,9 @@ int runWindow(const ProgramArguments& arguments, const CommandLineStart& start, 
     if (window && startedMeanwhile) bringToFront(*window, *startedMeanwhile, state);
 
     if (appControl.endRequested() || !window || !window->isVisible()) return 0;
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    running.onStart = {};  // it holds this function's window
+    return status;
 }
 
 // Started by the browser for its Tessaly extension: the first message names the page, and the
