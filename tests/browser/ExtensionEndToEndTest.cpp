@@ -246,6 +246,8 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
             pumpUntil([&] { return !readReport(report + ".raised").isEmpty(); }, 15000);
         }
         EXPECT_EQ(readReport(report + ".raised"), "raised\n");
+        // The second program writes its number once the window's answer has reached it.
+        pumpUntil([&] { return !readReport(report + ".handed").isEmpty(); }, 10000);
         const qint64 second = readReport(report + ".handed").trimmed().toLongLong();
         EXPECT_GT(second, 0);
         EXPECT_TRUE(pumpUntil([&] { return !processAlive(second); }, 10000)) << "the second program ended";
