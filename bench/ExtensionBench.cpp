@@ -1,6 +1,9 @@
 // How much the Tessaly extension adds, as ratios, in a real Chromium shown on the X display (run
 // under xvfb-run; it needs xdotool):
-//  - reading the images of a 1,000-image tab (src, fileSize, height, width of each) through the
+//  - the gallery of a 3,000-image tab built through the extension against the same gallery built
+//    through the DevTools host of the same browser (target: at most 1.5x; min, median and max of
+//    the per-pair ratios over interleaved pairs, the order swapped every other pair);
+//  - reading the images of that tab (src, fileSize, height, width of each) through the
 //    extension against one Runtime.evaluate in the same browser that returns the same data
 //    (target: at most 1.5x);
 //  - from the keyboard shortcut in the browser to Tessaly's window shown, against starting
@@ -18,16 +21,20 @@
 #include <functional>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "BenchQt.h"
 #include "ExtensionBrowser.h"
 #include "LoopbackHttpServer.h"
 #include "NativeRelay.h"
 #include "browser_host/DocumentScripts.h"
+#include "devtools/DevToolsBrowserHost.h"
 #include "devtools/DevToolsLink.h"
 #include "devtools/DevToolsTransport.h"
 #include "extension/BrowserLink.h"
 #include "extension/ExtensionBrowserHost.h"
 #include "extension/ExtensionTransport.h"
+#include "gallery/GalleryBuilder.h"
+#include "shared/WaitPump.h"
 #include "startup/NormalizeAddress.h"
 #include "support/GuiHelpers.h"
 
@@ -58,6 +65,40 @@ void compare(const char* what, const std::function<double()>& ours, const char* 
     std::fflush(stdout);
 }
 
+// Pairs of `ours` and `baseline` (after a warm-up of each), the order swapped every other pair so
+// that neither always runs on a browser the other has just warmed; prints min, median and max of
+// the per-pair ratios.
+void comparePairs(const char* what, const std::function<double()>& ours, const char* baselineName,
+                  const std::function<double()>& baseline, int pairs, double target) {
+    ours();
+    baseline();
+    std::vector<double> a, b, ratios;
+    for (int i = 0; i < pairs; ++i) {
+        double x, y;
+        if (i % 2 == 0) {
+            x = ours();
+            y = baseline();
+        } else {
+            y = baseline();
+            x = ours();
+        }
+        a.push_back(x);
+        b.push_back(y);
+        ratios.push_back(x / y);
+    }
+    const Summary r = summarize(ratios);
+    std::printf("%s: %.1f ms | %s: %.1f ms (medians)\n  ratio min %.2f median %.2f max %.2f over %d pairs "
+                "(target median <= %.1f) %s\n",
+                what, summarize(a).median, baselineName, summarize(b).median, r.min, r.median, r.max, pairs, target,
+                r.median <= target ? "ok" : "OVER");
+    std::fflush(stdout);
+}
+
+class NoPump : public WaitPump {
+public:
+    void sleepAndPump(std::chrono::milliseconds) override { QCoreApplication::processEvents(); }
+};
+
 double timed(const std::function<void()>& f) {
     QElapsedTimer t;
     t.start();
@@ -71,6 +112,8 @@ void stop(qint64 pid) {
 
 }  // namespace
 
+constexpr int kImages = 3000;
+
 int main(int argc, char** argv) {
     if (test::isNativeMessagingLaunch(argc, argv)) return test::relayNativeMessaging();
     QApplication app(argc, argv);
@@ -79,9 +122,9 @@ int main(int argc, char** argv) {
         if (r.path == "/many.html") {
             // The page keeps the timing of all its images (the default buffer holds 250), so one
             // script call can give every size.
-            reply.body = "<title>many</title><script>performance.setResourceTimingBufferSize(5000)</script>"
-                         "<body onload=\"document.title='many loaded'\">";
-            for (int i = 0; i < 1000; ++i) reply.body += "<img src=\"img/" + QByteArray::number(i) + ".png\">";
+            // Nothing in the page raises its resource-timing buffer: the extension keeps every entry.
+            reply.body = "<title>many</title><body onload=\"document.title='many loaded'\">";
+            for (int i = 0; i < kImages; ++i) reply.body += "<img src=\"img/" + QByteArray::number(i) + ".png\">";
             return true;
         }
         if (r.path.startsWith("/img/")) {
@@ -116,7 +159,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Chromium did not start\n");
         return 1;
     }
-    test::pumpUntil([&] { return server.requestsTo("/img/").size() >= 1000; }, 60000);
+    test::pumpUntil([&] { return server.requestsTo("/img/").size() >= kImages; }, 90000);
     test::pumpFor(2000);
 
     // From the shortcut to the window, against a start from a shell.
@@ -209,8 +252,33 @@ int main(int argc, char** argv) {
         });
     };
     readImages();
-    std::printf("1,000-image tab: %d images with a file size\n", sized);
-    compare("images of a 1,000-image tab", readImages, "one Runtime.evaluate (same data)", oneEvaluate, 25, 1.5);
+    std::printf("3,000-image tab: %d images with a file size\n", sized);
+
+    // The gallery, through the extension and through the DevTools host of the same browser.
+    devtools::DevToolsBrowserHost devToolsHost(
+        devtools::parseDevToolsEndpoint(QString::number(browser.devToolsPort()), "bench"), prompts, shell);
+    std::shared_ptr<BrowserWindow> devToolsWindow;
+    std::string devToolsKey = NormalizeAddress(many.toStdString());
+    lookUpBrowserWindow(devToolsHost, devToolsKey, devToolsWindow);
+    if (!devToolsWindow) {
+        std::fprintf(stderr, "the DevTools host does not see the image page\n");
+        return 1;
+    }
+    SharedState state;
+    NoPump pump;
+    GalleryBuilder builder(GalleryServices{state, prompts, pump, std::chrono::milliseconds(30000), home.path().toStdString(),
+                                           false, ".", [] { return std::string("<HTML><HEAD></HEAD><BODY>"); }, {}});
+    std::size_t galleryChars = 0;
+    auto galleryThrough = [&](BrowserWindow& w) {
+        return timed([&] {
+            if (!builder.buildFrom(w)) std::fprintf(stderr, "no gallery built\n");
+            galleryChars = state.PageHtml.size();
+        });
+    };
+    comparePairs("gallery of a 3,000-image tab through the extension", [&] { return galleryThrough(*window); },
+                 "through DevTools", [&] { return galleryThrough(*devToolsWindow); }, 12, 1.5);
+    std::printf("(gallery %zu characters)\n", galleryChars);
+    compare("images of a 3,000-image tab", readImages, "one Runtime.evaluate (same data)", oneEvaluate, 25, 1.5);
     std::printf("(checksum %lld)\n", checksum);
     return 0;
 }

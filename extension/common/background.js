@@ -72,6 +72,9 @@ async function startTessaly(tab, what) {
   port.onMessage.addListener((message) => {
     answered = true;
     clearStartProblem();
+    // {"type":"handled"}: a Tessaly already open for this page came to the front, and the program
+    // started now ends; that is no problem to show.
+    if (message && message.type === 'handled') return;
     answer(port, message);
   });
   port.onDisconnect.addListener((p) => {
@@ -79,9 +82,11 @@ async function startTessaly(tab, what) {
     if (error && !answered) showStartProblem(error.message || String(error));
   });
   const browserInfo = await browserName();
+  // The tab itself goes with its address: Tessaly links this tab, even when another shows the
+  // same address.
   port.postMessage({
     type: 'start',
-    commandLine: (tab.url || '') + ' IV',
+    url: tab.url || '',
     action: what,
     tabId: tab.id,
     browser: browserInfo.name,
@@ -143,24 +148,33 @@ async function imageSize(url) {
   }
 }
 
-async function readElements(tabId, kind, tag) {
-  const text = await runInTab(tabId, tessalyReadElements, [kind, tag || '']);
-  const values = JSON.parse(text);
-  const wanted = [];
+// The page's elements in one pass inside the page: every size the page has timed (page-watch.js
+// keeps all its timing entries) and every data: address come from there. Only what truly has no
+// size there (a cross-origin image without timing rights, a page opened before the extension) is
+// fetched, in parallel, FETCHES_AT_ONCE at a time; `progress(done, total)` tells Tessaly how far
+// that got, so a large page is bounded by its progress rather than by one fixed time.
+const FETCHES_AT_ONCE = 16;
+
+async function readElements(tabId, kind, tag, progress) {
+  const values = JSON.parse(await runInTab(tabId, tessalyReadElements, [kind, tag || '', 2]));
+  const wanted = new Set();
   for (const v of values) {
-    if (v[1] === '' && v[0] && !v[0].startsWith('data:') && !wanted.includes(v[0])) wanted.push(v[0]);
+    // v[4] is -1 for an image that failed to load: it has no file size.
+    if (v[1] === '' && v[0] && !v[0].startsWith('data:') && v[4] !== -1) wanted.add(v[0]);
   }
-  if (wanted.length) {
-    // A broken image gets no size: its element says so itself.
-    const broken = new Set(JSON.parse(await runInTab(tabId, brokenImages, [])));
+  if (wanted.size) {
+    const queue = Array.from(wanted);
+    const total = queue.length;
     const sizes = new Map();
-    const queue = wanted.filter((u) => !broken.has(u));
+    let done = 0;
+    progress(0, total);
     const workers = [];
-    for (let n = 0; n < 8; n++) {
+    for (let n = 0; n < Math.min(FETCHES_AT_ONCE, total); n++) {
       workers.push((async () => {
         while (queue.length) {
           const url = queue.shift();
           sizes.set(url, await imageSize(url));
+          progress(++done, total);
         }
       })());
     }
@@ -170,16 +184,35 @@ async function readElements(tabId, kind, tag) {
       if (v[1] === '' && size !== undefined && size !== null) v[1] = String(size);
     }
   }
-  return values;
+  return values.map((v) => v.slice(0, 4));
 }
 
-// Addresses of the page's images that failed to load (injected into the tab).
-function brokenImages() {
-  const out = [];
-  for (const img of document.images) {
-    if (img.complete && img.naturalWidth === 0) out.push(img.currentSrc || img.src);
+// --- Message boxes of pages ----------------------------------------------------------------------
+// page-watch.js says when a page opens and closes one; a tab whose page does not answer is said to
+// show one only when it does.
+
+const openDialogs = new Map();  // tab id -> message boxes open in its frames
+
+api.runtime.onMessage.addListener((message, sender) => {
+  if (!message || message.type !== 'tessaly-dialog' || !sender.tab) return;
+  const id = sender.tab.id;
+  const count = Math.max(0, (openDialogs.get(id) || 0) + (message.open ? 1 : -1));
+  if (count) openDialogs.set(id, count);
+  else openDialogs.delete(id);
+});
+api.tabs.onRemoved.addListener((tabId) => openDialogs.delete(tabId));
+api.tabs.onUpdated.addListener((tabId, change) => {
+  if (change.status === 'loading') openDialogs.delete(tabId);
+});
+
+async function tabState(tabId) {
+  let tab = null;
+  try {
+    tab = await api.tabs.get(tabId);
+  } catch (e) {
+    throw new Error('closed');
   }
-  return JSON.stringify(out);
+  return { dialog: openDialogs.has(tabId), status: tab.status || '', discarded: !!tab.discarded };
 }
 
 async function newWindow(url) {
@@ -293,11 +326,12 @@ async function singleFilePage(tabId) {
 
 // --- The port -----------------------------------------------------------------------------------
 
-async function perform(message) {
+async function perform(message, progress) {
   switch (message.op) {
     case 'windows': return allTabs();
     case 'tab': return oneTab(message.tabId);
-    case 'read': return readElements(message.tabId, message.kind, message.tag);
+    case 'tabState': return tabState(message.tabId);
+    case 'read': return readElements(message.tabId, message.kind, message.tag, progress);
     case 'newWindow': return newWindow(message.url);
     case 'navigate': return navigate(message.tabId, message.url);
     case 'savePage': return savePage(message.tabId);
@@ -307,9 +341,21 @@ async function perform(message) {
 
 async function answer(port, message) {
   if (!message || typeof message.id !== 'number') return;
+  // Progress notes, at most a few a second: each one gives the request more time on Tessaly's side.
+  let lastNote = 0;
+  const progress = (done, total) => {
+    const now = Date.now();
+    if (now - lastNote < 250 && done !== total) return;
+    lastNote = now;
+    try {
+      port.postMessage({ id: message.id, progress: done, total });
+    } catch (e) {
+      // Tessaly has gone
+    }
+  };
   let reply;
   try {
-    reply = { id: message.id, ok: true, result: await perform(message) };
+    reply = { id: message.id, ok: true, result: await perform(message, progress) };
     if (typeof reply.result === 'object' && reply.result && typeof reply.result.data === 'string' &&
         reply.result.data.length > MAX_REPLY_CHARS) {
       reply = { id: message.id, ok: false, error: 'The page is too large to save in one file.' };

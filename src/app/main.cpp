@@ -27,6 +27,7 @@
 #include "desktop/QtSettingsStore.h"
 #include "desktop/QtWaitPump.h"
 #include "desktop/ResourceFolder.h"
+#include "desktop/RunningPageWindow.h"
 #include "devtools/DevToolsBrowserHost.h"
 #include "extension/BrowserLink.h"
 #include "extension/ExtensionBrowserHost.h"
@@ -41,6 +42,7 @@
 #include "sqlite/SqliteConnection.h"
 #include "startup/MduMain.h"
 #include "startup/NormalizeAddress.h"
+#include "startup/PageStart.h"
 #include "startup/ProgramArguments.h"
 
 using namespace tessaly;
@@ -112,7 +114,9 @@ int copyAlbums(const ProgramArguments& arguments) {
 // Started by the browser extension, the program also writes beside it its process id
 // ("REPORT.pid"), its status line ("REPORT.status"), its Web Page list ("REPORT.pages"), the
 // status line once the browser's link closes ("REPORT.closed") and the gallery it built for the
-// image entry ("REPORT.gallery").
+// image entry ("REPORT.gallery"). Any start writes the linked tab's title ("REPORT.title"); a
+// window brought to the front for a later start writes "REPORT.raised", and the later start that
+// handed itself over its process id ("REPORT.handed").
 void writeReport(const QString& suffix, const std::string& text) {
     const QString path = qEnvironmentVariable("TESSALY_LINK_REPORT");
     if (path.isEmpty()) return;
@@ -128,7 +132,11 @@ void reportLink(const SharedState& state) {
     if (path.isEmpty()) return;
     std::string line = "none\n";
     try {
-        if (state.CurrentBrowser) line = "found " + state.CurrentBrowser->LocationURL() + "\n";
+        if (state.CurrentBrowser) {
+            line = "found " + state.CurrentBrowser->LocationURL() + "\n";
+            // Two tabs may show the same address: the title tells them apart.
+            writeReport(".title", state.CurrentBrowser->LocationName() + "\n");
+        }
     } catch (const Failure& failure) {
         line = "failed " + failure.description() + "\n";
     }
@@ -183,7 +191,7 @@ int installBrowserLink(const ProgramArguments& arguments) {
 // on loopback while the window is open. An empty command line opens the start window, which serves
 // its own copy of the site: the address recorded for it is the installed file copy of the site. A
 // command line that is not a launch opens nothing and needs no site.
-std::unique_ptr<BuiltInSiteServer> startSite(const std::string& commandLine, SettingsStore& settings,
+std::unique_ptr<BuiltInSiteServer> startSite(const CommandLineStart& start, SettingsStore& settings,
                                              const SharedState& state, const std::unique_ptr<PreviewWindow>& window) {
     const QString siteFolder = QString::fromStdString(state.AppPath) + "/site";
     const std::string remoteRoot = configuredRemoteSiteRoot(settings);
@@ -192,7 +200,7 @@ std::unique_ptr<BuiltInSiteServer> startSite(const std::string& commandLine, Set
         return nullptr;
     }
     useMakerSiteRoot(shippedSiteRoot(siteFolder).toStdString());
-    if (text::trim(commandLine).empty() || !std::string_view(commandLine).ends_with(kLaunchMarker)) return nullptr;
+    if (start.kind != CommandLineStart::Kind::Page) return nullptr;
 
     auto facts = [&state, &window] {
         site::WelcomeFacts f;
@@ -211,10 +219,45 @@ std::unique_ptr<BuiltInSiteServer> startSite(const std::string& commandLine, Set
     return server;
 }
 
-// The window for a page: the start-up of the command line with `host` as the browser, then the
-// event loop while the window is open. `afterStart` runs once the window is shown.
-int runWindow(const ProgramArguments& arguments, const std::string& commandLine, SharedState& state, BrowserHost& host,
-              QtPrompts& prompts, DesktopShellOpener& shell, const std::function<void(PreviewWindow&)>& afterStart = {}) {
+// Brings the window to the front for a later start of its page (RunningPageWindow), building the
+// linked tab's gallery when that start asks for it.
+void bringToFront(PreviewWindow& window, PageStart::Action action, SharedState& state) {
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
+    writeReport(".raised", "raised\n");
+    if (action != PageStart::Action::Gallery) return;
+    window.logic().runHandler([&] {
+        if (window.logic().CreateImagePreview()) window.logic().showGallery();
+    });
+    writeReport(".gallery", state.PageHtml);
+}
+
+// A start for a page: handed to the running program that shows it, when one does (true: this
+// program ends), else announced for later starts of the page through `running`.
+bool handedToRunningWindow(const CommandLineStart& start, RunningPageWindow& running) {
+    if (start.kind != CommandLineStart::Kind::Page) return false;
+    QString detail;
+    switch (running.claim(start.page, &detail)) {
+    case RunningPageWindow::Claim::HandedOver:
+        writeReport(".handed", std::to_string(::getpid()) + "\n");
+        return true;
+    case RunningPageWindow::Claim::Alone:
+        qCInfo(lcApp).noquote() << "a second start for this page will open a second window:" << detail;
+        return false;
+    case RunningPageWindow::Claim::Ours:
+        return false;
+    }
+    return false;
+}
+
+// The window for a page: the start-up with `host` as the browser, then the event loop while the
+// window is open. `afterStart` runs once the window is shown; `running` answers later starts of
+// the page while it is open.
+int runWindow(const ProgramArguments& arguments, const CommandLineStart& start, SharedState& state, BrowserHost& host,
+              QtPrompts& prompts, DesktopShellOpener& shell, RunningPageWindow& running,
+              const std::function<void(PreviewWindow&)>& afterStart = {}) {
     QtSettingsStore settings;
     QtAppControl appControl;
     QtWaitPump pump;
@@ -224,7 +267,15 @@ int runWindow(const ProgramArguments& arguments, const std::string& commandLine,
     QtAlbumWindowLauncher albumWindows(AlbumWindowServices{state, prompts, shell}, QString::fromStdString(state.AppPath));
 
     std::unique_ptr<PreviewWindow> window;
-    std::unique_ptr<BuiltInSiteServer> siteServer = startSite(commandLine, settings, state, window);
+    std::unique_ptr<BuiltInSiteServer> siteServer = startSite(start, settings, state, window);
+    // A later start that comes while this one is still under way brings the window up once shown.
+    std::optional<PageStart::Action> startedMeanwhile;
+    running.onStart = [&](PageStart::Action action) {
+        if (window && window->isVisible())
+            QTimer::singleShot(0, window.get(), [&window, &state, action] { bringToFront(*window, action, state); });
+        else
+            startedMeanwhile = action;
+    };
     auto showPreview = [&] {
         // The album database, opened (and made on first use) when the window opens. When it
         // cannot be opened the program still runs; each album action tries again and, while the
@@ -261,7 +312,7 @@ int runWindow(const ProgramArguments& arguments, const std::string& commandLine,
                                         QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(), &error);
         if (!startWindow) std::cerr << "tessaly: " << error.toStdString() << "\n";
     });
-    const StartOutcome outcome = startup.Main(commandLine);
+    const StartOutcome outcome = startup.Main(start);
     if (outcome == StartOutcome::NothingToDo) {
         std::cerr << "tessaly: " << kStartedForAPage << "\n";
         return 2;
@@ -269,9 +320,12 @@ int runWindow(const ProgramArguments& arguments, const std::string& commandLine,
     if (startWindow) return QApplication::exec();
     reportLink(state);
     if (window && afterStart) afterStart(*window);
+    if (window && startedMeanwhile) bringToFront(*window, *startedMeanwhile, state);
 
     if (appControl.endRequested() || !window || !window->isVisible()) return 0;
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    running.onStart = {};  // it holds this function's window
+    return status;
 }
 
 // Started by the browser for its Tessaly extension: the first message names the page, and the
@@ -309,7 +363,16 @@ int runForExtension(int argc, char** argv, const ProgramArguments& arguments, co
         return 1;
     }
     qCDebug(lcApp).noquote() << "started by" << extension::browserLabel(start, esr) << "for"
-                             << start.commandLine << "action:" << start.action;
+                             << QString::fromStdString(start.page.address) << "tab:" << start.page.tabId.value_or(-1)
+                             << "gallery:" << (start.page.action == PageStart::Action::Gallery);
+    const CommandLineStart pageStart{CommandLineStart::Kind::Page, start.page};
+    RunningPageWindow running(RunningPageWindow::pageIdentity(start.page, start.browser, {}));
+    if (handedToRunningWindow(pageStart, running)) {
+        // The extension hears that the start was taken over, so it shows no error when this
+        // program ends.
+        transport.send(extension::handledMessage());
+        return 0;
+    }
     SharedState state;
     state.AppPath = resourceFolder();
     DesktopShellOpener shell;
@@ -321,7 +384,7 @@ int runForExtension(int argc, char** argv, const ProgramArguments& arguments, co
         if (shown) shown->logic().refreshLinkStatus();
         writeReport(".closed", host.describeLink() + "\n");
     };
-    return runWindow(arguments, start.commandLine.toStdString(), state, host, prompts, shell, [&](PreviewWindow& window) {
+    return runWindow(arguments, pageStart, state, host, prompts, shell, running, [&](PreviewWindow& window) {
         shown = &window;
         if (!qEnvironmentVariableIsEmpty("TESSALY_LINK_REPORT")) {
             std::string pages;
@@ -334,7 +397,7 @@ int runForExtension(int argc, char** argv, const ProgramArguments& arguments, co
             writeReport(".status", host.describeLink() + "\n");
             writeReport(".pid", std::to_string(::getpid()) + "\n");
         }
-        if (start.action != "gallery") return;
+        if (start.page.action != PageStart::Action::Gallery) return;
         window.logic().runHandler([&] {
             if (window.logic().CreateImagePreview()) window.logic().showGallery();
         });
@@ -395,9 +458,15 @@ int main(int argc, char** argv) {
     const std::string commandLine = applyLinkGalleryOption(arguments, state.LaunchMode);
     qCDebug(lcApp).noquote() << "command line:" << QString::fromStdString(commandLine)
                              << "launch mode:" << QString::fromStdString(state.LaunchMode);
+    const CommandLineStart start = readCommandLine(commandLine);
+    RunningPageWindow running(RunningPageWindow::pageIdentity(start.page, {}, QString::fromStdString(state.LaunchMode)));
+    if (handedToRunningWindow(start, running)) {
+        std::cerr << "tessaly: the window for this page is already open; it was brought to the front.\n";
+        return 0;
+    }
     QtSettingsStore settings;
     DesktopShellOpener shell;
     QtPrompts prompts;
     devtools::DevToolsBrowserHost host(browserEndpoint(arguments, settings), prompts, shell);
-    return runWindow(arguments, commandLine, state, host, prompts, shell);
+    return runWindow(arguments, start, state, host, prompts, shell, running);
 }

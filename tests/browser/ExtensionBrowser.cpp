@@ -160,6 +160,23 @@ void ExtensionBrowser::pressShortcut() {
     xdotool({"key", "--clearmodifiers", "alt+shift+y"});
 }
 
+void ExtensionBrowser::selectTab(int position) {
+    const QString w = windowId();
+    if (w.isEmpty()) return;
+    xdotool({"windowraise", w});
+    xdotool({"mousemove", "--window", w, "500", "720"});
+    xdotool({"click", "1"});
+    xdotool({"windowfocus", w});
+    pumpFor(200);
+    xdotool({"key", "--clearmodifiers", QString(m_kind == BrowserKind::Chromium ? "ctrl+%1" : "alt+%1").arg(position)});
+    pumpFor(500);
+}
+
+QString ExtensionBrowser::windowHex() const {
+    const QString w = windowId();
+    return w.isEmpty() ? QString() : "0x" + QString::number(w.toULongLong(), 16);
+}
+
 void ExtensionBrowser::pickContextEntry(int x, int y) {
     const QString w = windowId();
     if (w.isEmpty()) return;

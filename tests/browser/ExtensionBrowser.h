@@ -32,6 +32,12 @@ public:
     // Focuses the browser window and presses the extension's shortcut, Alt+Shift+Y, as a person
     // would.
     void pressShortcut();
+    // Shows the tab at `position` (1 to 8) as a person would, by keyboard: Ctrl+N in Chromium,
+    // Alt+N in Firefox on Linux.
+    void selectTab(int position);
+    // The browser's window, as the X server numbers it in hexadecimal ("0x1a00003"); empty when
+    // none shows.
+    QString windowHex() const;
     // Right-clicks the point (x, y) of the window and picks the extension's entry of the menu that
     // opens, by keyboard: in Chromium the entries of extensions come last before the browser's own
     // "Inspect"; in Firefox the entry has an access key.

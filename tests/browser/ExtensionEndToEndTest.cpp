@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QSet>
 #include <QTemporaryDir>
 #include <csignal>
 #include <sys/socket.h>
@@ -24,6 +25,7 @@
 #include "extension/ExtensionTransport.h"
 #include "shared/Failure.h"
 #include "startup/NormalizeAddress.h"
+#include "startup/PageStart.h"
 #include "support/GuiHelpers.h"
 #include "support/TestDoubles.h"
 
@@ -40,8 +42,23 @@ namespace {
 
 constexpr const char* kRedPngSize = "277";  // bytes of tests/data/pages/red.png
 
+constexpr int kManyImages = 3000;
+
+// The bytes of the image many/N.png of the large page: a 1-pixel PNG followed by N % 500 bytes that
+// the browser ignores, so each image has a size of its own.
+QByteArray manyImage(int n) {
+    static const QByteArray png = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==");
+    return png + QByteArray(n % 500, '\0');
+}
+
 QByteArray pageFor(const QByteArray& path, const QString& otherOrigin) {
     const QByteArray other = otherOrigin.toUtf8();
+    if (path == "/many.html") {
+        QByteArray body = "<title>many</title><body>";
+        for (int i = 0; i < kManyImages; ++i) body += "<img src=\"many/" + QByteArray::number(i) + ".png\">";
+        return body;
+    }
     if (path == "/picture.html")
         return "<title>picture</title><body style=\"margin:0\"><img src=\"red.png?big\" width=\"900\" height=\"600\">";
     if (path == "/gallery0.html") return "<title>zero</title><p>no images</p>";
@@ -136,7 +153,29 @@ protected:
 void ExtensionEndToEnd::runScenario(BrowserKind kind) {
     const bool chromium = kind == BrowserKind::Chromium;
     const QString otherOrigin = other.origin();
-    server.setHandler([otherOrigin](const LoopbackHttpServer::Request& r, LoopbackHttpServer::Reply& reply) {
+    // Two tabs show /same.html; each load gets a title of its own ("same 1", "same 2"). The images
+    // of the large page answer once only, as one-use addresses do: their sizes must come from the
+    // page's own load, not from fetching them again.
+    auto sameLoads = std::make_shared<int>(0);
+    auto manyServed = std::make_shared<QSet<QByteArray>>();
+    server.setHandler([otherOrigin, sameLoads, manyServed](const LoopbackHttpServer::Request& r,
+                                                          LoopbackHttpServer::Reply& reply) {
+        if (r.path == "/same.html") {
+            reply.body = "<title>same " + QByteArray::number(++*sameLoads) + "</title><p>same address";
+            return true;
+        }
+        if (r.path.startsWith("/many/")) {
+            if (manyServed->contains(r.path)) {
+                reply.status = 404;
+                reply.body = "used";
+                return true;
+            }
+            manyServed->insert(r.path);
+            reply.contentType = "image/png";
+            reply.headers.insert("Cache-Control", "no-store");
+            reply.body = manyImage(r.path.mid(6).split('.').first().toInt());
+            return true;
+        }
         reply.body = pageFor(r.path, otherOrigin);
         return !reply.body.isEmpty();
     });
@@ -156,7 +195,9 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
     const QString relayPath = home.filePath("relay.sock");
     ExtensionBrowser browser(kind, home.path());
     // Chromium opens none of its own pages from its command line: chrome://version comes later.
-    QStringList tabs = {url("/picture.html"), url("/gallery0.html"), url("/gallery1.html"), url("/gallery5.html")};
+    // Tabs 5 and 6 show the same address; tab 7 is a page of 3,000 images.
+    QStringList tabs = {url("/picture.html"), url("/gallery0.html"), url("/gallery1.html"), url("/gallery5.html"),
+                        url("/same.html"),    url("/same.html"),     url("/many.html")};
     if (!chromium) tabs << "about:robots";
     ASSERT_TRUE(browser.start(tabs, {{"TESSALY_LINK_REPORT", report},
                                      {"TESSALY_TEST_RELAY", relayPath},
@@ -166,7 +207,8 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
                                      {"QT_QPA_PLATFORM", "xcb"}}))
         << "the browser window did not show";
     ASSERT_TRUE(pumpUntil([&] { return !server.requestsTo("/red.png?c").isEmpty() && !other.requestsTo("/red.png").isEmpty() &&
-                                       !server.requestsTo("/red.png?big").isEmpty(); }, 60000));
+                                       !server.requestsTo("/red.png?big").isEmpty() &&
+                                       server.requestsTo("/many/").size() >= kManyImages; }, 90000));
     if (chromium) {
         auto link = devtools::DevToolsLink::connect(
             devtools::parseDevToolsEndpoint(QString::number(browser.devToolsPort()), "test"), 5000);
@@ -191,6 +233,36 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
         const QString pages = readReport(report + ".pages");
         for (const char* p : {"/picture.html", "/gallery0.html", "/gallery1.html", "/gallery5.html"})
             EXPECT_TRUE(pages.contains(QString::fromStdString(key(p)) + "\n")) << pages.toStdString();
+    }
+
+    // Pressed again for the same tab: the open window comes to the front, no second window opens,
+    // and the program the browser started for the second press ends at once.
+    {
+        SCOPED_TRACE("pressed twice");
+        QFile::remove(report + ".pid");
+        QFile::remove(report + ".raised");
+        for (int attempt = 0; attempt < 4 && readReport(report + ".raised").isEmpty(); ++attempt) {
+            browser.pressShortcut();
+            pumpUntil([&] { return !readReport(report + ".raised").isEmpty(); }, 15000);
+        }
+        EXPECT_EQ(readReport(report + ".raised"), "raised\n");
+        // The second program writes its number once the window's answer has reached it.
+        pumpUntil([&] { return !readReport(report + ".handed").isEmpty(); }, 10000);
+        const qint64 second = readReport(report + ".handed").trimmed().toLongLong();
+        EXPECT_GT(second, 0);
+        EXPECT_TRUE(pumpUntil([&] { return !processAlive(second); }, 10000)) << "the second program ended";
+        pumpFor(1500);
+        EXPECT_TRUE(readReport(report + ".pid").isEmpty()) << "no second window";
+        EXPECT_TRUE(processAlive(windowPid));
+        // In front of the browser: the X server stacks top-level windows bottom first.
+        const QStringList stack = runToEnd("xwininfo", {"-root", "-children"}).split('\n');
+        int browserAt = -1, tessalyAt = -1;
+        for (int i = 0; i < stack.size(); ++i) {
+            if (stack[i].trimmed().startsWith(browser.windowHex() + " ")) browserAt = i;
+            if (stack[i].contains("\"Tessaly\"")) tessalyAt = i;
+        }
+        EXPECT_GE(browserAt, 0);
+        EXPECT_GT(tessalyAt, browserAt) << runToEnd("xwininfo", {"-root", "-children"}).toStdString();
     }
 
     // The reference: the DevTools host, on this same Chromium, or on a headless Chromium with
@@ -227,6 +299,23 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
         stopProcess(remember(readReport(report + ".pid").trimmed().toLongLong()));
     }
 
+    // The button in the second of two tabs showing the same address links that second tab (its
+    // title, checked against the browser's own list below).
+    QString linkedTitle;
+    {
+        SCOPED_TRACE("second of two tabs with the same address");
+        QFile::remove(report + ".pid");
+        QFile::remove(report);
+        browser.selectTab(6);
+        for (int attempt = 0; attempt < 4 && readReport(report + ".pid").isEmpty(); ++attempt) {
+            browser.pressShortcut();
+            pumpUntil([&] { return !readReport(report + ".pid").isEmpty(); }, 15000);
+        }
+        EXPECT_EQ(readReport(report), "found " + url("/same.html") + "\n");
+        linkedTitle = readReport(report + ".title").trimmed();
+        stopProcess(remember(readReport(report + ".pid").trimmed().toLongLong()));
+    }
+
     // The extension's host in this process: the manifest now names this test program, which
     // relays the browser's frames to the socket here.
     RelaySocket relay(relayPath);
@@ -245,8 +334,9 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
     ASSERT_GE(fd, 0) << "the browser did not start the relay";
     extension::ExtensionTransport transport(fd, fd);
     const extension::StartRequest start = transport.readStart(10000);
-    EXPECT_EQ(start.commandLine, url("/picture.html") + " IV");
-    EXPECT_EQ(start.action, "window");
+    EXPECT_EQ(QString::fromStdString(start.page.address), url("/same.html"));
+    EXPECT_EQ(start.page.action, PageStart::Action::Window);
+    EXPECT_TRUE(start.page.tabId);
     ScriptedPrompts prompts;
     RecordingShell shell;
     extension::ExtensionBrowserHost host(transport, extension::browserLabel(start, !chromium), prompts, shell);
@@ -264,7 +354,8 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
         SCOPED_TRACE("Web Page list");
         const std::vector<std::string> pages = listBrowserPages(host);
         std::vector<std::string> expected = {key("/picture.html"), key("/gallery0.html"), key("/gallery1.html"),
-                                             key("/gallery5.html")};
+                                             key("/gallery5.html"), key("/same.html"), key("/same.html"),
+                                             key("/many.html")};
         expected.push_back(chromium ? "chrome://version/" : "about:robots");
         std::string all;
         auto windows = host.createShellWindows();
@@ -289,6 +380,36 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
         EXPECT_EQ(images->item(3)->fileSize(), "") << "broken";
         EXPECT_EQ(five->Document()->getElementsByTagName("img")->length(), 5);
         EXPECT_GT(five->Document()->all()->length(), 5);
+    }
+    {
+        SCOPED_TRACE("the linked tab of two with the same address");
+        std::vector<std::string> sameTitles;
+        auto windows = host.createShellWindows();
+        for (int i = 0; i < windows->Count(); ++i)
+            if (auto w = windows->Item(i); w && NormalizeAddress(w->LocationURL()) == key("/same.html"))
+                sameTitles.push_back(w->LocationName());
+        ASSERT_EQ(sameTitles.size(), 2u);
+        EXPECT_NE(sameTitles[0], sameTitles[1]);
+        EXPECT_EQ(linkedTitle.toStdString(), sameTitles[1]) << "the tab the button was pressed in";
+    }
+    {
+        SCOPED_TRACE("a page of 3,000 images");
+        auto many = windowShowing(host, key("/many.html"));
+        ASSERT_TRUE(many);
+        auto images = many->Document()->images();
+        ASSERT_EQ(images->length(), kManyImages);
+        int wrong = 0;
+        std::string firstWrong;
+        for (int i = 0; i < kManyImages; ++i) {
+            auto image = images->item(i);
+            const int n = QString::fromStdString(image->src()).section('/', -1).section('.', 0, 0).toInt();
+            if (image->fileSize() != std::to_string(manyImage(n).size()) && wrong++ == 0)
+                firstWrong = image->src() + " has \"" + image->fileSize() + "\"";
+        }
+        EXPECT_EQ(wrong, 0) << firstWrong;
+        EXPECT_EQ(server.requestsTo("/many/").size(), kManyImages) << "every image loaded once, by the page";
+        const std::string gallery = galleryOf(host, key("/many.html"));
+        EXPECT_EQ(gallery.rfind("built\n", 0), 0u) << gallery.substr(0, 300);
     }
     {
         SCOPED_TRACE("a page that refuses scripts");

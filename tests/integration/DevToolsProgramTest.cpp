@@ -5,6 +5,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 #include "HeadlessChromium.h"
 #include "LoopbackHttpServer.h"
@@ -153,6 +154,56 @@ TEST(TessalyWithoutBrowser, StartedForAPageTheWindowStillOpensLinkedToNone) {
     QFile f(report);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll().toStdString(), "none\n");
+}
+
+// A second start for a page whose window is open brings that window to the front and ends at
+// once; a start for another page opens a window of its own.
+TEST(TessalyWithoutBrowser, ASecondStartForTheSamePageBringsItsWindowToTheFront) {
+    QTemporaryDir dir;
+    const QString report = dir.filePath("link.txt");
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("TESSALY_SITE_ROOT", "http://127.0.0.1:9");
+    e.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    e.insert("TESSALY_LINK_REPORT", report);
+    e.insert("TESSALY_DEVTOOLS", QString::number(deadPort()));
+    QProcess first, other;
+    for (QProcess* p : {&first, &other}) p->setProcessEnvironment(e);
+    first.start(TESSALY_PROGRAM, {"http://127.0.0.1:9/same.html IV"});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(test::pumpUntil([&] { return QFileInfo(report).size() > 0; }, 60000));
+    // The window answers on a socket only this user may use, in a folder only this user may enter.
+    const QDir sockets(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/tessaly");
+    const QStringList found = sockets.entryList({"page-*"}, QDir::System);
+    ASSERT_EQ(found.size(), 1) << sockets.entryList(QDir::AllEntries | QDir::System).join(' ').toStdString();
+    EXPECT_EQ(QFileInfo(sockets.path()).permissions() & 0x0077, 0) << "no one else may enter the folder";
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(sockets.filePath(found[0])).constData(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    QProcess second;
+    second.setProcessEnvironment(e);
+    second.start(TESSALY_PROGRAM, {"http://127.0.0.1:9/same.html", "IV"});
+    const bool ended = second.waitForFinished(30000);
+    const bool raised = test::pumpUntil([&] { return QFileInfo(report + ".raised").size() > 0; }, 20000);
+
+    QFile::remove(report);
+    other.start(TESSALY_PROGRAM, {"http://127.0.0.1:9/other.html IV"});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    const bool otherOpened = test::pumpUntil([&] { return QFileInfo(report).size() > 0; }, 60000);
+    const bool otherRunning = other.state() == QProcess::Running;
+    const bool firstRunning = first.state() == QProcess::Running;
+    for (QProcess* p : {&first, &other, &second}) {
+        p->kill();
+        p->waitForFinished(10000);
+    }
+    ASSERT_TRUE(ended) << "the second program ends at once";
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError()).contains("already open; it was brought to the front"));
+    EXPECT_TRUE(raised);
+    EXPECT_TRUE(firstRunning);
+    EXPECT_TRUE(otherOpened) << "another page gets its own window";
+    EXPECT_TRUE(otherRunning);
 }
 
 TEST_F(TessalyWithBrowser, StartedForAnOpenPageItLinksToItsTab) {

@@ -72,10 +72,15 @@ TEST(ExtensionFrames, FramesCarryALengthInTheMachinesOrderThenTheJson) {
 
 TEST(ExtensionMessages, StartRequestsRepliesTabsAndElements) {
     const StartRequest s = parseStartRequest(
-        R"({"type":"start","commandLine":"http://h/p.html IV","action":"gallery","tabId":4,"browser":"Firefox","version":"128.5.0"})");
-    EXPECT_EQ(s.commandLine, "http://h/p.html IV");
-    EXPECT_EQ(s.action, "gallery");
-    EXPECT_EQ(s.tabId, 4);
+        R"({"type":"start","url":" http://h//p.html ","action":"gallery","tabId":4,"browser":"Firefox","version":"128.5.0"})");
+    // The start is one typed value: no marker to take apart.
+    EXPECT_EQ(s.page.address, "http://h//p.html");
+    EXPECT_EQ(s.page.pageKey, "p.html");
+    EXPECT_EQ(s.page.action, PageStart::Action::Gallery);
+    EXPECT_EQ(s.page.tabId, std::optional<std::int64_t>(4));
+    const StartRequest plain = parseStartRequest(R"({"type":"start","url":"http://h/p.html"})");
+    EXPECT_EQ(plain.page.action, PageStart::Action::Window);
+    EXPECT_FALSE(plain.page.tabId);
     EXPECT_EQ(browserLabel(s, true), "Firefox ESR 128.5.0");
     EXPECT_EQ(browserLabel(s, false), "Firefox 128.5.0");
 
@@ -86,6 +91,7 @@ TEST(ExtensionMessages, StartRequestsRepliesTabsAndElements) {
         {"not json", "not JSON"},
         {"[1,2]", "not a JSON object"},
         {R"({"type":"start"})", "which page"},
+        {R"({"type":"start","commandLine":"http://h/p.html IV"})", "which page"},
         {R"({"id":1,"ok":true})", "which page"},
     };
     for (const auto& c : badStarts) {
@@ -106,6 +112,10 @@ TEST(ExtensionMessages, StartRequestsRepliesTabsAndElements) {
     EXPECT_FALSE(refused.ok);
     EXPECT_FALSE(refused.error.isEmpty());
     EXPECT_THROW(parseReply(R"({"ok":true})"), Failure);
+    const Reply progress = parseReply(R"({"id":5,"progress":250,"total":3000})");
+    EXPECT_TRUE(progress.progress);
+    EXPECT_EQ(progress.done, 250);
+    EXPECT_EQ(progress.total, 3000);
 
     EXPECT_TRUE(isWebPageTab({1, 1, "https://example.test/", ""}));
     EXPECT_TRUE(isWebPageTab({1, 1, "about:blank", ""}));
@@ -169,8 +179,8 @@ private:
 };
 
 TEST_F(PipeLink, TheStartRequestThenRepliesRoutedByNumber) {
-    browserSends(frameOf(R"({"type":"start","commandLine":"http://127.0.0.1/a.html IV","action":"window","tabId":9})"));
-    EXPECT_EQ(transport->readStart(2000).commandLine, "http://127.0.0.1/a.html IV");
+    browserSends(frameOf(R"({"type":"start","url":"http://127.0.0.1/a.html","action":"window","tabId":9})"));
+    EXPECT_EQ(transport->readStart(2000).page.address, "http://127.0.0.1/a.html");
 
     answerNextWith({{"ok", true}, {"result", QJsonArray{1, 2}}}, 20);
     EXPECT_EQ(transport->call("windows", {}, 3000).toArray(), (QJsonArray{1, 2}));
@@ -196,7 +206,7 @@ TEST_F(PipeLink, TheStartRequestThenRepliesRoutedByNumber) {
 }
 
 TEST_F(PipeLink, AReplyNobodyWaitsForIsPassedOverAndBadJsonFailsTheWaitingRequest) {
-    browserSends(frameOf(R"({"type":"start","commandLine":" IV"})"));
+    browserSends(frameOf(R"({"type":"start","url":""})"));
     transport->readStart(2000);
 
     // A reply with a number Tessaly never used, then the real one.
@@ -224,7 +234,7 @@ TEST_F(PipeLink, AReplyNobodyWaitsForIsPassedOverAndBadJsonFailsTheWaitingReques
 }
 
 TEST_F(PipeLink, NoReplyInTimeIsATimeOut) {
-    browserSends(frameOf(R"({"type":"start","commandLine":" IV"})"));
+    browserSends(frameOf(R"({"type":"start","url":""})"));
     transport->readStart(2000);
     try {
         transport->call("tab", {}, 300);
@@ -235,8 +245,79 @@ TEST_F(PipeLink, NoReplyInTimeIsATimeOut) {
     EXPECT_TRUE(transport->isOpen());
 }
 
+// A long request that keeps reporting progress is waited for past its time limit; the limit then
+// counts from the last note.
+TEST_F(PipeLink, ProgressNotesKeepALongRequestAlive) {
+    browserSends(frameOf(R"({"type":"start","url":""})"));
+    transport->readStart(2000);
+    int notes = 0;
+    QJsonValue id;
+    QTimer ticker;
+    ticker.setInterval(400);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const auto r = requests();
+        if (!r.isEmpty()) id = r.last().value("id");
+        if (++notes < 8) {
+            browserSends(encodeFrame({{"id", id}, {"progress", notes * 100}, {"total", 800}}));
+        } else {
+            browserSends(encodeFrame({{"id", id}, {"ok", true}, {"result", "all read"}}));
+            ticker.stop();
+        }
+    });
+    ticker.start();
+    EXPECT_EQ(transport->call("read", {{"tabId", 1}}, 1500).toString(), "all read");
+    EXPECT_EQ(notes, 8);
+}
+
+// When a tab does not answer, the message says a message box is open only when the extension saw
+// the page open one, and that the tab is loading when it is.
+TEST_F(PipeLink, ATabThatDoesNotAnswerIsDescribedAsTheBrowserSeesIt) {
+    browserSends(frameOf(R"({"type":"start","url":""})"));
+    transport->readStart(2000);
+    const struct {
+        QJsonObject state;
+        const char* says;
+        const char* never;
+    } cases[] = {
+        {{{"dialog", false}, {"status", "complete"}}, "did not answer within 1 seconds.", "message box"},
+        {{{"dialog", true}, {"status", "complete"}}, "is showing a message box", "did not answer"},
+        {{{"dialog", false}, {"status", "loading"}}, "is still loading", "message box"},
+    };
+    for (const auto& c : cases) {
+        // The browser answers every request but the page read.
+        QTimer responder;
+        responder.setInterval(20);
+        QObject::connect(&responder, &QTimer::timeout, [&] {
+            for (const QJsonObject& r : requests()) {
+                const QString op = r.value("op").toString();
+                QJsonObject reply{{"id", r.value("id")}, {"ok", true}};
+                if (op == "windows")
+                    reply.insert("result", QJsonArray{QJsonObject{{"id", 3}, {"windowId", 1}, {"url", "http://h/p.html"}, {"title", "P"}}});
+                else if (op == "tab")
+                    reply.insert("result", QJsonObject{{"id", 3}, {"windowId", 1}, {"url", "http://h/p.html"}, {"title", "P"}});
+                else if (op == "tabState")
+                    reply.insert("result", c.state);
+                else
+                    continue;
+                browserSends(encodeFrame(reply));
+            }
+        });
+        responder.start();
+        test::ScriptedPrompts prompts;
+        test::RecordingShell shell;
+        ExtensionBrowserHost host(*transport, "Chromium 156", prompts, shell, ExtensionOptions{1000, 60000});
+        try {
+            host.createShellWindows()->Item(0)->Document()->images()->length();
+            ADD_FAILURE() << "the page was read";
+        } catch (const Failure& f) {
+            EXPECT_NE(f.description().find(c.says), std::string::npos) << f.description();
+            EXPECT_EQ(f.description().find(c.never), std::string::npos) << f.description();
+        }
+    }
+}
+
 TEST_F(PipeLink, ALengthOverTheLimitClosesTheLink) {
-    browserSends(frameOf(R"({"type":"start","commandLine":" IV"})"));
+    browserSends(frameOf(R"({"type":"start","url":""})"));
     transport->readStart(2000);
     QTimer::singleShot(20, [this] { browserSends(lengthOnly(kMaxIncomingMessage + 10) + "xxxx"); });
     try {
@@ -251,7 +332,7 @@ TEST_F(PipeLink, ALengthOverTheLimitClosesTheLink) {
 }
 
 TEST_F(PipeLink, ABrowserThatQuitsMidMessageEndsTheWaitWithAClearMessage) {
-    browserSends(frameOf(R"({"type":"start","commandLine":" IV"})"));
+    browserSends(frameOf(R"({"type":"start","url":""})"));
     transport->readStart(2000);
     QTimer::singleShot(20, [this] {
         browserSends(frameOf(R"({"id":1,"ok":true,"result":"cut short"})").left(12));

@@ -117,6 +117,32 @@ TEST(MainLookup, FindsTheFirstWindowShowingThePage) {
     EXPECT_EQ(state.CurrentBrowser, first);
 }
 
+// A start from a browser tab links that tab, even when an earlier tab shows the same address; the
+// command line (no tab) keeps the first match, and a tab closed meanwhile falls back to it.
+TEST(MainLookup, AStartFromATabLinksThatTab) {
+    const struct {
+        const char* name;
+        std::optional<std::int64_t> tabId;
+        int linked;  // position of the linked window
+    } cases[] = {{"second tab", 2, 2}, {"first tab", 1, 1}, {"no tab", std::nullopt, 1}, {"closed tab", 9, 1}};
+    for (const auto& c : cases) {
+        SharedState state;
+        test::MemorySettings settings;
+        test::RecordingShell shell;
+        test::ScriptedPrompts prompts;
+        MemoryBrowserHost host;
+        host.addWindow("http://other/page.html");
+        host.addWindow("http://host/page.html");
+        host.addWindow("http://host/page.html");
+        MduMain main(state, settings, shell, prompts, host, [] {});
+        const CommandLineStart start{CommandLineStart::Kind::Page, pageStartFor(" http://host/page.html ", c.tabId)};
+        EXPECT_EQ(main.Main(start), StartOutcome::PreviewShown) << c.name;
+        EXPECT_EQ(state.PageUrl, "http://host/page.html") << c.name;
+        EXPECT_EQ(state.PageAddress, "host/page.html") << c.name;
+        EXPECT_EQ(state.CurrentBrowser, host.windows[static_cast<std::size_t>(c.linked)]) << c.name;
+    }
+}
+
 TEST(MainLookup, AnUnreachableHostIsReportedAndTheWindowStillOpens) {
     SharedState state;
     test::MemorySettings settings;

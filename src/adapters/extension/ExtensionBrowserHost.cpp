@@ -1,5 +1,6 @@
 #include "extension/ExtensionBrowserHost.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QSaveFile>
 
@@ -12,6 +13,8 @@ namespace tessaly::extension {
 namespace {
 
 constexpr const char* kHtmlFilter = "Web page, single file (*.html)";
+// How long what the browser told about its tabs is taken as current.
+constexpr qint64 kFreshMs = 500;
 
 std::string tabName(const TabInfo& t) { return t.title.isEmpty() ? t.url.toStdString() : t.title.toStdString(); }
 
@@ -72,9 +75,7 @@ public:
                     if (gone.description() == "The browser tab was closed.")
                         throw Failure("The browser tab \"" + tabName(before) + "\" was closed.");
                 }
-                throw Failure("The browser tab \"" + tabName(before) + "\" did not answer within " +
-                              std::to_string((timeoutMs > 0 ? timeoutMs : m_options.callTimeoutMs) / 1000) +
-                              " seconds. It may be showing a message box (such as an alert); close it and try again.");
+                throw Failure(notAnswering(before, f));
             }
             if (f.kind() == Kind::PageRefused)
                 throw Failure("The browser does not let Tessaly " + doing + " the page \"" + tabName(before) + "\" (" +
@@ -87,6 +88,31 @@ public:
 
     ExtensionTransport& transport() { return m_transport; }
     const ExtensionOptions& options() const { return m_options; }
+
+private:
+    // Why a tab did not answer, as far as the browser can tell: a message box only when the page
+    // shows one (the extension sees the page open and close its dialogs), a tab still loading,
+    // else the time that passed.
+    std::string notAnswering(const TabInfo& before, const ExtensionFailure& f) {
+        const std::string name = "The browser tab \"" + tabName(before) + "\"";
+        QJsonObject state;
+        try {
+            state = call("tabState", {{"tabId", before.id}}, kTabStateTimeoutMs).toObject();
+        } catch (const Failure&) {
+            // The browser itself is busy: only the time can be told.
+        }
+        if (state.value("dialog").toBool())
+            return name + " is showing a message box (such as an alert); close it and try again.";
+        std::string why = f.description();
+        const std::string prefix = "The browser ";
+        if (why.rfind(prefix, 0) == 0) why = why.substr(prefix.size());
+        if (!why.empty() && why.back() == '.') why.pop_back();
+        if (state.value("status").toString() == "loading")
+            return name + " is still loading and " + why + "; try again once it has loaded.";
+        return name + " " + why + ".";
+    }
+
+    static constexpr int kTabStateTimeoutMs = 3000;
 
 private:
     ExtensionTransport& m_transport;
@@ -122,8 +148,11 @@ private:
 
 class ExtensionWindow : public BrowserWindow {
 public:
+    // `tab` as the browser has just told it.
     ExtensionWindow(std::shared_ptr<Link> link, TabInfo tab, QString product, Prompts& prompts)
-        : m_link(std::move(link)), m_tab(std::move(tab)), m_product(std::move(product)), m_prompts(prompts) {}
+        : m_link(std::move(link)), m_tab(std::move(tab)), m_product(std::move(product)), m_prompts(prompts) {
+        m_read.start();
+    }
 
     std::string FullName() override {
         const TabInfo t = current();
@@ -155,13 +184,19 @@ public:
     }
 
 private:
+    // The tab now: what the browser told less than kFreshMs ago, else asked again (one round trip
+    // serves the owner, address and title read together).
     TabInfo current() {
-        m_tab = m_link->tab(m_tab.id);
+        if (m_read.elapsed() >= kFreshMs) {
+            m_tab = m_link->tab(m_tab.id);
+            m_read.restart();
+        }
         return m_tab;
     }
 
     std::shared_ptr<Link> m_link;
     TabInfo m_tab;
+    QElapsedTimer m_read;
     QString m_product;
     Prompts& m_prompts;
 };
@@ -171,12 +206,17 @@ private:
 class ExtensionShellWindows : public ShellWindows {
 public:
     ExtensionShellWindows(std::shared_ptr<Link> link, std::vector<TabInfo> tabs, QString product, Prompts& prompts)
-        : m_link(std::move(link)), m_tabs(std::move(tabs)), m_product(std::move(product)), m_prompts(prompts) {}
+        : m_link(std::move(link)), m_tabs(std::move(tabs)), m_product(std::move(product)), m_prompts(prompts) {
+        m_read.start();
+    }
 
     std::int32_t Count() override { return static_cast<std::int32_t>(m_tabs.size()); }
     std::shared_ptr<BrowserWindow> Item(std::int32_t i) override {
         if (i < 0 || i >= Count()) throw Failure("There is no browser window at position " + std::to_string(i) + ".");
         try {
+            // A list just read is taken as it is: the Web Page list of a hundred tabs is one
+            // request, not four hundred.
+            if (m_read.elapsed() < kFreshMs) return std::make_shared<ExtensionWindow>(m_link, m_tabs[i], m_product, m_prompts);
             return std::make_shared<ExtensionWindow>(m_link, m_link->tab(m_tabs[i].id), m_product, m_prompts);
         } catch (const Failure& f) {
             if (f.description() == "The browser tab was closed.") return nullptr;
@@ -187,6 +227,7 @@ public:
 private:
     std::shared_ptr<Link> m_link;
     std::vector<TabInfo> m_tabs;
+    QElapsedTimer m_read;
     QString m_product;
     Prompts& m_prompts;
 };
@@ -243,6 +284,18 @@ std::shared_ptr<ShellWindows> ExtensionBrowserHost::createShellWindows() {
 
 std::shared_ptr<BrowserApplication> ExtensionBrowserHost::createBrowserApplication() {
     return std::make_shared<ExtensionBrowserApplication>(std::make_shared<Link>(m_transport, m_options), m_shell);
+}
+
+std::shared_ptr<BrowserWindow> ExtensionBrowserHost::windowOfTab(std::int64_t tabId) {
+    m_transport.handlePending();
+    if (!m_transport.isOpen()) return nullptr;
+    auto link = std::make_shared<Link>(m_transport, m_options);
+    try {
+        return std::make_shared<ExtensionWindow>(link, link->tab(tabId), m_browser, m_prompts);
+    } catch (const Failure& f) {
+        if (f.description() == "The browser tab was closed.") return nullptr;
+        throw;
+    }
 }
 
 std::string ExtensionBrowserHost::describeLink() {

@@ -48,12 +48,12 @@ qint64 idOf(const QJsonValue& v) { return v.isDouble() ? static_cast<qint64>(v.t
 
 StartRequest parseStartRequest(const QByteArray& payload) {
     const QJsonObject o = parseObject(payload);
-    if (o.value("type").toString() != "start" || !o.value("commandLine").isString())
+    if (o.value("type").toString() != "start" || !o.value("url").isString())
         throw Failure("The browser extension did not say which page to open Tessaly for.");
     StartRequest s;
-    s.commandLine = o.value("commandLine").toString();
-    s.action = o.value("action").toString("window");
-    s.tabId = idOf(o.value("tabId"));
+    const qint64 tabId = idOf(o.value("tabId"));
+    s.page = pageStartFor(o.value("url").toString().toStdString(), tabId >= 0 ? std::optional<std::int64_t>(tabId) : std::nullopt,
+                          o.value("action").toString() == "gallery" ? PageStart::Action::Gallery : PageStart::Action::Window);
     s.browser = o.value("browser").toString();
     s.version = o.value("version").toString();
     return s;
@@ -70,6 +70,12 @@ Reply parseReply(const QByteArray& payload) {
     if (!o.value("id").isDouble()) throw Failure("The browser extension sent a message without a request number.");
     Reply r;
     r.id = o.value("id").toInt();
+    if (o.contains("progress") && !o.contains("ok")) {
+        r.progress = true;
+        r.done = static_cast<qint64>(o.value("progress").toDouble());
+        r.total = static_cast<qint64>(o.value("total").toDouble());
+        return r;
+    }
     r.ok = o.value("ok").toBool();
     r.result = o.value("result");
     r.error = o.value("error").toString();
@@ -119,5 +125,7 @@ QString browserLabel(const StartRequest& start, bool esr) {
     if (esr && name == "Firefox") name += " ESR";
     return start.version.isEmpty() ? name : name + " " + start.version;
 }
+
+QJsonObject handledMessage() { return QJsonObject{{"type", "handled"}, {"by", "running"}}; }
 
 }  // namespace tessaly::extension

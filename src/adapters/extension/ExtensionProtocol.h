@@ -8,14 +8,18 @@
 #include <vector>
 
 #include "browser_host/SnapshotCollection.h"
+#include "startup/PageStart.h"
 
 // The messages between Tessaly and its browser extension, as native messaging carries them: each
 // message is a JSON object, sent as a 32-bit length in the machine's byte order followed by that
 // many bytes of UTF-8. Nothing here touches a file descriptor, so the whole layer is tested with
 // canned frames.
 //
-//   extension -> Tessaly, first:  {"type":"start","commandLine":"ADDRESS IV","action":"window"|"gallery",
+//   extension -> Tessaly, first:  {"type":"start","url":"ADDRESS","action":"window"|"gallery",
 //                                  "tabId":N,"browser":"Firefox","version":"128.0"}
+//   Tessaly -> extension, when a running Tessaly took the start over and this one ends:
+//                                 {"type":"handled","by":"running"}
+//   extension -> Tessaly, while a long request works: {"id":N,"progress":DONE,"total":ALL}
 //   Tessaly -> extension:         {"id":N,"op":"windows"|"tab"|"read"|"newWindow"|"navigate"|"savePage",...}
 //   extension -> Tessaly:         {"id":N,"ok":true,"result":...} or
 //                                 {"id":N,"ok":false,"error":"...","refused":true|false}
@@ -47,9 +51,7 @@ private:
 
 // The first message: what the extension asks Tessaly to do.
 struct StartRequest {
-    QString commandLine;
-    QString action;  // "window" or "gallery" (build the page's gallery at once)
-    qint64 tabId = -1;
+    PageStart page;   // the tab's address, its id and what to do ("gallery": build its gallery at once)
     QString browser;  // "Chromium", "Firefox", ...
     QString version;
 };
@@ -60,6 +62,10 @@ QJsonObject buildRequest(int id, const QString& op, QJsonObject params = {});
 
 struct Reply {
     int id = 0;
+    // A progress note of a request still at work (no result yet): how much of `total` is done.
+    bool progress = false;
+    qint64 done = 0;
+    qint64 total = 0;
     bool ok = false;
     QJsonValue result;
     QString error;
@@ -87,5 +93,9 @@ std::vector<ElementValues> parseElementList(const QJsonValue& value);
 
 // "Firefox ESR 128.5.0", "Chromium 156.0.7000.0": the browser as the status line names it.
 QString browserLabel(const StartRequest& start, bool esr);
+
+// The message that tells the extension its start was taken over by a running Tessaly: the port
+// then closes without an error to show.
+QJsonObject handledMessage();
 
 }  // namespace tessaly::extension

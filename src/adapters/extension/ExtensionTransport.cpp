@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
+#include <algorithm>
 #include <cerrno>
 
 #include "desktop/BoundedWait.h"
@@ -87,6 +89,10 @@ void ExtensionTransport::handleFrame(const QByteArray& payload) {
         return;
     }
     const auto it = m_pending.find(reply.id);
+    if (reply.progress) {
+        if (it != m_pending.end()) ++it->second->progressNotes;
+        return;
+    }
     if (it == m_pending.end()) {
         // The reply to a request that timed out, or a number Tessaly never used: nobody waits.
         qCInfo(lcExtension) << "the browser extension answered request" << reply.id << ", which nobody waits for";
@@ -154,12 +160,25 @@ QJsonValue ExtensionTransport::call(const QString& op, const QJsonObject& params
         throw ExtensionFailure("The browser is no longer linked (" + m_closeReason.toStdString() + ").",
                                ExtensionFailure::Kind::ConnectionLost);
     }
-    waitUntil([&] { return pending.done || !isOpen(); }, timeoutMs, m_wake);
+    // Each progress note gives the request another `timeoutMs`, up to the overall limit.
+    QElapsedTimer overall;
+    overall.start();
+    const qint64 limitMs = static_cast<qint64>(timeoutMs) * kProgressLimitFactor;
+    for (;;) {
+        const int notes = pending.progressNotes;
+        const int waitMs = static_cast<int>(std::min<qint64>(timeoutMs, limitMs - overall.elapsed()));
+        if (waitMs <= 0) break;
+        waitUntil([&] { return pending.done || !isOpen() || pending.progressNotes != notes; }, waitMs, m_wake);
+        if (pending.done || !isOpen() || pending.progressNotes == notes) break;
+    }
     m_pending.erase(id);
     if (!pending.done) {
         if (!isOpen())
             throw ExtensionFailure("The browser is no longer linked (" + m_closeReason.toStdString() + ").",
                                    ExtensionFailure::Kind::ConnectionLost);
+        if (pending.progressNotes > 0 && overall.elapsed() >= limitMs)
+            throw ExtensionFailure("The browser did not finish within " + std::to_string(limitMs / 1000) + " seconds.",
+                                   ExtensionFailure::Kind::TimedOut);
         throw ExtensionFailure("The browser did not answer within " + std::to_string(timeoutMs / 1000) + " seconds.",
                                ExtensionFailure::Kind::TimedOut);
     }

@@ -35,13 +35,20 @@ public:
     // Why the link closed, for messages; empty while it is open.
     QString closeReason() const { return m_closeReason; }
 
-    // Sends one request and waits at most `timeoutMs` for its reply; returns the reply's result.
-    // Throws ExtensionFailure of kind Refused (the extension's own message), PageRefused,
-    // TimedOut, ConnectionLost or BadMessage.
+    // Sends one request and waits for its reply; returns the reply's result. The wait is bounded by
+    // progress: it ends when `timeoutMs` pass without the reply or a progress note from the
+    // extension (a long read reports how far it got), and in any case after
+    // kProgressLimitFactor times `timeoutMs`. Throws ExtensionFailure of kind Refused (the
+    // extension's own message), PageRefused, TimedOut, ConnectionLost or BadMessage.
     QJsonValue call(const QString& op, const QJsonObject& params, int timeoutMs);
+
+    static constexpr int kProgressLimitFactor = 30;
 
     // Handles what has already arrived, without waiting.
     void handlePending();
+
+    // Sends one message that needs no answer; false when the browser no longer reads.
+    bool send(const QJsonObject& message);
 
     // Called once when the link closes.
     std::function<void()> onClosed;
@@ -49,13 +56,13 @@ public:
 private:
     struct Pending {
         bool done = false;
+        int progressNotes = 0;
         Reply reply;
         ExtensionFailure::Kind failureKind = ExtensionFailure::Kind::Refused;
     };
     void readAvailable();
     void handleFrame(const QByteArray& payload);
     void close(const QString& reason);
-    bool send(const QJsonObject& message);
 
     int m_readFd;
     int m_writeFd;

@@ -128,6 +128,13 @@ public:
     // the host, so that `changed` may call the host. An empty function stops the calls. A host
     // whose link has no such events never calls it.
     virtual void watchLink(std::function<void()> changed) { (void)changed; }
+    // The window of the browser tab `tabId`, an id the browser handed the program when it started
+    // it for that tab. nullptr when the tab has closed, or when the host knows no tab ids (it is
+    // then found by its address). Throws Failure when the host cannot be reached.
+    virtual std::shared_ptr<BrowserWindow> windowOfTab(std::int64_t tabId) {
+        (void)tabId;
+        return nullptr;
+    }
 };
 
 }  // namespace tessaly

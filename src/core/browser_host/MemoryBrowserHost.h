@@ -77,6 +77,11 @@ public:
     std::shared_ptr<ShellWindows> createShellWindows() override;
     std::shared_ptr<BrowserApplication> createBrowserApplication() override;
     std::string describeLink() override { return link; }
+    // A window's tab id is its position in `windows`; nullptr for any other id.
+    std::shared_ptr<BrowserWindow> windowOfTab(std::int64_t tabId) override {
+        if (tabId < 0 || tabId >= static_cast<std::int64_t>(windows.size())) return nullptr;
+        return windows[static_cast<std::size_t>(tabId)];
+    }
 };
 
 class MemoryEmbeddedBrowser : public EmbeddedBrowser {

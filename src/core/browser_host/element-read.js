@@ -1,6 +1,7 @@
 // Reads one element collection of the document it runs in: kind is "images", "all" or "tag" (with
 // tag the tag name). Returns a JSON text: one [src, fileSize, height, width] per element; with
-// withLoadState a fifth value, 1 for an image whose picture has loaded and 0 otherwise. The
+// withLoadState a fifth value, 1 for an image whose picture has loaded and 0 otherwise (with
+// withLoadState === 2, -1 for an image that failed to load, 0 for one still loading). The
 // program evaluates it in its embedded views and over the DevTools port; the browser extension
 // injects the same function into the tab, so every way in reports the same values.
 function tessalyReadElements(kind, tag, withLoadState) {
@@ -22,12 +23,22 @@ function tessalyReadElements(kind, tag, withLoadState) {
       }
       try { return String(new TextEncoder().encode(decodeURIComponent(payload)).length); } catch (e) { return String(payload.length); }
     }
-    if (typeof performance === 'undefined' || !performance.getEntriesByName) return '';
-    var entries = performance.getEntriesByName(src);
-    for (var i = entries.length - 1; i >= 0; i--) {
-      if (entries[i].decodedBodySize > 0) return String(entries[i].decodedBodySize);
+    var size = timedSizes()[src];
+    return size > 0 ? String(size) : '';
+  }
+  // The decoded size of each resource the page has timed, the latest timing of an address with a
+  // size winning; read once per call, so a page of thousands of images takes one pass.
+  var sizes = null;
+  function timedSizes() {
+    if (sizes) return sizes;
+    sizes = Object.create(null);
+    if (typeof performance === 'undefined' || !performance.getEntries) return sizes;
+    var entries = performance.getEntries();
+    for (var i = 0; i < entries.length; i++) {
+      var e = entries[i];
+      if (typeof e.decodedBodySize === 'number' && e.decodedBodySize > 0) sizes[e.name] = e.decodedBodySize;
     }
-    return '';
+    return sizes;
   }
   var out = [];
   for (var i = 0; i < list.length; i++) {
@@ -35,7 +46,11 @@ function tessalyReadElements(kind, tag, withLoadState) {
     var h = typeof el.height === 'number' ? el.height : parseInt(el.height, 10) || 0;
     var w = typeof el.width === 'number' ? el.width : parseInt(el.width, 10) || 0;
     var row = [typeof el.src === 'string' ? el.src : '', sizeOf(el), h, w];
-    if (withLoadState) row.push(el.tagName === 'IMG' && el.complete && el.naturalWidth > 0 ? 1 : 0);
+    if (withLoadState) {
+      var loaded = el.tagName === 'IMG' && el.complete && el.naturalWidth > 0;
+      var broken = el.tagName === 'IMG' && el.complete && el.naturalWidth === 0;
+      row.push(loaded ? 1 : (withLoadState === 2 && broken ? -1 : 0));
+    }
     out.push(row);
   }
   return JSON.stringify(out);

@@ -17,28 +17,32 @@ MduMain::MduMain(SharedState& state, SettingsStore& settings, ShellOpener& shell
       m_host(host),
       m_showPreview(std::move(showPreview)) {}
 
-StartOutcome MduMain::Main(const std::string& commandLine) {
+StartOutcome MduMain::Main(const std::string& commandLine) { return Main(readCommandLine(commandLine)); }
+
+StartOutcome MduMain::Main(const CommandLineStart& start) {
     try {
         if (m_state.SiteBaseUrl.empty()) {
             m_state.SiteBaseUrl = siteBase();
             m_settings.saveSetting(kSettingsApplication, kSettingsSection, kSettingsKey, m_state.SiteBaseUrl);
         }
-        if (text::trim(commandLine).empty()) {
+        switch (start.kind) {
+        case CommandLineStart::Kind::ProductPage:
             if (m_showStart) {
                 m_showStart();
                 return StartOutcome::StartWindowShown;
             }
             m_shell.open(productPageAddress());
             return StartOutcome::ProductPageOpened;
+        case CommandLineStart::Kind::Nothing:
+            return StartOutcome::NothingToDo;
+        case CommandLineStart::Kind::Invalid:
+            throw Failure(kInvalidArgument, 5);
+        case CommandLineStart::Kind::Page:
+            break;
         }
-        if (!std::string_view(commandLine).ends_with(kLaunchMarker)) return StartOutcome::NothingToDo;
-
-        // Three characters go, whatever precedes the marker: callers pass the blank themselves.
-        if (text::charCount(commandLine) < 3) throw Failure(kInvalidArgument, 5);
-        m_state.PageAddress = text::trim(text::dropLastChars(commandLine, 3));
-        m_state.PageUrl = m_state.PageAddress;
-        const auto lastDoubleSlash = m_state.PageAddress.rfind("//");
-        if (lastDoubleSlash != std::string::npos) m_state.PageAddress = m_state.PageAddress.substr(lastDoubleSlash + 2);
+        m_state.PageUrl = start.page.address;
+        m_state.PageAddress = start.page.pageKey;
+        m_tabId = start.page.tabId;
 
         // A browser that cannot be reached is reported, but the window still opens unlinked: the
         // tools that do not need the page's window stay usable.
@@ -56,6 +60,6 @@ StartOutcome MduMain::Main(const std::string& commandLine) {
     }
 }
 
-void MduMain::FindBrowserWindow() { lookUpBrowserWindow(m_host, m_state.PageAddress, m_state.CurrentBrowser); }
+void MduMain::FindBrowserWindow() { lookUpStartWindow(m_host, m_tabId, m_state.PageAddress, m_state.CurrentBrowser); }
 
 }  // namespace tessaly

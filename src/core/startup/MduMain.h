@@ -10,10 +10,10 @@
 #include "shared/SettingsStore.h"
 #include "shared/SharedState.h"
 #include "shared/ShellOpener.h"
+#include "startup/PageStart.h"
 
 namespace tessaly {
 
-constexpr const char* kLaunchMarker = "IV";
 constexpr const char* kSettingsApplication = "Quillet";
 constexpr const char* kSettingsSection = "WebSite";
 constexpr const char* kSettingsKey = "Url";
@@ -36,13 +36,17 @@ public:
     MduMain(SharedState& state, SettingsStore& settings, ShellOpener& shell, Prompts& prompts, BrowserHost& host,
             std::function<void()> showPreview);
 
+    // The command line's start (readCommandLine).
     StartOutcome Main(const std::string& commandLine);
+    // A start already read: from the command line, or from the browser extension for one tab.
+    StartOutcome Main(const CommandLineStart& start);
 
     // With an empty command line, `showStart` shows the start window instead of the product page
     // being opened in the default browser.
     void setStartWindow(std::function<void()> showStart) { m_showStart = std::move(showStart); }
 
-    // Form A of the lookup: the target is the shared PageAddress itself.
+    // Form A of the lookup: the target is the shared PageAddress itself; a start from a browser
+    // tab links that tab.
     void FindBrowserWindow();
 
 private:
@@ -53,6 +57,7 @@ private:
     BrowserHost& m_host;
     std::function<void()> m_showPreview;
     std::function<void()> m_showStart;
+    std::optional<std::int64_t> m_tabId;
 };
 
 }  // namespace tessaly

@@ -37,6 +37,19 @@ void lookUpBrowserWindow(BrowserHost& host, std::string& target, std::shared_ptr
     current = nullptr;
 }
 
+void lookUpStartWindow(BrowserHost& host, std::optional<std::int64_t> tabId, std::string& target,
+                       std::shared_ptr<BrowserWindow>& current) {
+    if (tabId) {
+        current = host.windowOfTab(*tabId);
+        if (current && isWebBrowserWindow(*current)) {
+            if (target == "about:blank") target.clear();
+            return;
+        }
+        current = nullptr;
+    }
+    lookUpBrowserWindow(host, target, current);
+}
+
 std::vector<std::string> listBrowserPages(BrowserHost& host) {
     std::vector<std::string> pages;
     for (auto& entry : listBrowserPageEntries(host)) pages.push_back(std::move(entry.text));

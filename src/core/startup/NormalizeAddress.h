@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,12 @@ bool isWebBrowserWindow(BrowserWindow& window);
 // `target` (pageKeyMatches), or none. `target` becomes empty when it is "about:blank" and a web browser window is
 // examined. Host failures propagate.
 void lookUpBrowserWindow(BrowserHost& host, std::string& target, std::shared_ptr<BrowserWindow>& current);
+
+// The lookup of a start: the browser tab the start came from when there is one and it is still
+// open (two tabs may show the same address; the person pressed the button in this one), else the
+// lookup by address above. `target` follows the same "about:blank" rule.
+void lookUpStartWindow(BrowserHost& host, std::optional<std::int64_t> tabId, std::string& target,
+                       std::shared_ptr<BrowserWindow>& current);
 
 // The normalized addresses of the open web browser windows whose address is not blank, in the
 // host's order (one entry per window).
