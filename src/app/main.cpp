@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
@@ -162,6 +163,10 @@ std::unique_ptr<BuiltInSiteServer> startSite(const std::string& commandLine, Set
         return nullptr;
     }
     useMakerSiteRoot(server->root().toStdString());
+    // The browser and the desktop's opener get one-use ticket addresses, never the token.
+    useAddressesForOtherPrograms([site = QPointer<BuiltInSiteServer>(server.get())](const std::string& address) {
+        return site ? site->addressForOtherPrograms(address) : address;
+    });
     return server;
 }
 
