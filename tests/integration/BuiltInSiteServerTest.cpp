@@ -6,7 +6,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <vector>
 #include <cstdlib>
@@ -416,29 +415,36 @@ TEST_F(SiteServer, MalformedFramingGets400AndTheConnectionEnds) {
 // all along.
 TEST_F(SiteServer, IdleConnectionsAreCappedAndTimedOut) {
     std::vector<std::unique_ptr<QTcpSocket>> idle;
-    for (int i = 0; i < 3 * BuiltInSiteServer::kMaxConnections; ++i) {
+    auto open = [&] {
         idle.push_back(std::make_unique<QTcpSocket>());
         idle.back()->connectToHost(QHostAddress::LocalHost, server->port());
+    };
+    // Up to the cap, one by one: every connection is kept.
+    for (int i = 0; i < BuiltInSiteServer::kMaxConnections; ++i) {
+        open();
+        ASSERT_TRUE(test::pumpUntil([&] { return server->connectionCount() == std::size_t(i + 1); })) << i;
     }
-    test::pumpUntil([&] {
-        return std::all_of(idle.begin(), idle.end(), [](const auto& s) { return s->state() != QAbstractSocket::ConnectingState; });
-    });
-    test::pumpFor(300);
+    // One more: the one idle longest goes, the others stay.
+    open();
+    EXPECT_TRUE(test::pumpUntil([&] { return idle[0]->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(idle[1]->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(server->connectionCount(), std::size_t(BuiltInSiteServer::kMaxConnections));
+
+    // A burst of twice as many: the open ones stay at the cap and the site answers.
+    for (int i = 0; i < 2 * BuiltInSiteServer::kMaxConnections; ++i) open();
+    auto closedByServer = [&] {
+        return std::count_if(idle.begin(), idle.end(),
+                             [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; });
+    };
+    EXPECT_TRUE(test::pumpUntil([&] { return closedByServer() >= 2 * BuiltInSiteServer::kMaxConnections + 1; }, 20000))
+        << closedByServer() << " closed, " << server->connectionCount() << " open";
     EXPECT_LE(server->connectionCount(), std::size_t(BuiltInSiteServer::kMaxConnections));
     EXPECT_EQ(get("/Tessaly.html").status, 200);
-    const auto closedByServer = std::count_if(idle.begin(), idle.end(), [](const auto& s) {
-        return s->state() == QAbstractSocket::UnconnectedState;
-    });
-    std::map<int, int> states;
-    for (const auto& s : idle) ++states[int(s->state())];
-    std::string histogram;
-    for (const auto& [state, n] : states) histogram += std::to_string(state) + ":" + std::to_string(n) + " ";
-    EXPECT_GE(closedByServer, 2 * BuiltInSiteServer::kMaxConnections - 1)
-        << "the oldest went first; states " << histogram << " open " << server->connectionCount();
-    EXPECT_EQ(idle.back()->state(), QAbstractSocket::ConnectedState) << "the newest stays";
 
+    // Left idle, they all end.
     EXPECT_TRUE(test::pumpUntil([&] { return server->connectionCount() == 0; }, 3 * BuiltInSiteServer::kIdleTimeoutMs))
         << server->connectionCount() << " idle connections are still open";
+    EXPECT_TRUE(test::pumpUntil([&] { return closedByServer() == qsizetype(idle.size()); }));
 }
 
 // The desktop's opener and the browser never see the token: they get a ticket address that works

@@ -244,6 +244,9 @@ std::unique_ptr<BuiltInSiteServer> BuiltInSiteServer::start(site::BuiltInSite::F
     server->m_connections = std::make_unique<SiteConnections>(
         site::BuiltInSite(randomHex(), std::move(facts), std::move(files)));
     SiteListener& listener = server->m_connections->m_listener;
+    // Connections wait in the system's queue until they are accepted; a long queue keeps a burst
+    // of them (a browser opening its connections, a flood) from being held back by retries.
+    listener.setListenBacklogSize(1024);
     if (!listener.listen(QHostAddress::LocalHost, 0)) {
         if (error) *error = "Tessaly's built-in site could not start: " + listener.errorString();
         return nullptr;
