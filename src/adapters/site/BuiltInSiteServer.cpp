@@ -9,7 +9,6 @@
 #include <QUrl>
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <vector>
 
 #include <sys/socket.h>
@@ -47,13 +46,21 @@ QByteArray responseBytes(const site::SiteResponse& r, bool withBody, bool close)
     return head;
 }
 
-// Hands each accepted descriptor to the owner at once instead of queuing it.
-class SiteListener : public QTcpServer {
-public:
-    std::function<void(qintptr)> onIncoming;
+// Accepted connections wait in the listener's short queue until the event loop hands them over,
+// so a burst is taken in batches, and the connections already taken are read in between.
+constexpr int kAcceptBatch = 32;
 
+class SiteListener : public QTcpServer {
 protected:
-    void incomingConnection(qintptr descriptor) override { onIncoming(descriptor); }
+    void incomingConnection(qintptr descriptor) override {
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            ::close(static_cast<int>(descriptor));
+            delete socket;
+            return;
+        }
+        addPendingConnection(socket);
+    }
 };
 
 }  // namespace
@@ -63,13 +70,17 @@ class SiteConnections : public QObject {
 public:
     explicit SiteConnections(site::BuiltInSite site) : m_site(std::move(site)) {
         m_clock.start();
-        m_listener.onIncoming = [this](qintptr descriptor) { accept(descriptor); };
+        m_listener.setMaxPendingConnections(kAcceptBatch);
+        connect(&m_listener, &QTcpServer::newConnection, this, &SiteConnections::takePending, Qt::QueuedConnection);
         connect(&m_listener, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) { rest(); });
         m_sweep.setInterval(kSweepMs);
         connect(&m_sweep, &QTimer::timeout, this, &SiteConnections::sweep);
     }
     ~SiteConnections() override {
-        for (auto& c : m_open) c->socket->abort();
+        for (auto& c : m_open) {
+            c->socket->disconnect(this);
+            c->socket->abort();
+        }
     }
 
     site::BuiltInSite m_site;
@@ -88,14 +99,13 @@ private:
 
     qint64 now() const { return m_clock.elapsed(); }
 
-    void accept(qintptr descriptor) {
+    void takePending() {
+        while (QTcpSocket* socket = m_listener.nextPendingConnection()) adopt(socket);
+    }
+
+    void adopt(QTcpSocket* socket) {
         if (m_open.size() >= std::size_t(BuiltInSiteServer::kMaxConnections)) evictOne();
-        auto* socket = new QTcpSocket(this);
-        if (!socket->setSocketDescriptor(descriptor)) {
-            ::close(static_cast<int>(descriptor));
-            delete socket;
-            return;
-        }
+        socket->setParent(this);
         socket->setReadBufferSize(kReadBufferBytes);
         auto c = std::make_unique<Connection>();
         c->socket = socket;
