@@ -223,9 +223,9 @@ TEST_F(SiteGui, AFloodOfIdleConnectionsFreezesNeitherTheWindowNorTheSite) {
                                "/Tessaly.html HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(site->port()) +
                                "\r\nConnection: close\r\n\r\n";
     auto siteAnswers = [&] {
+        // As a browser does: the request goes out as soon as the connection stands.
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, site->port());
-        if (!test::pumpUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 20000)) return false;
         socket.write(request);
         QByteArray data;
         test::pumpUntil(

@@ -110,6 +110,10 @@ private:
         auto c = std::make_unique<Connection>();
         c->socket = socket;
         c->lastActivity = now();
+        // A client that sent its request with the connection is not idle, though not read yet.
+        char first = 0;
+        if (::recv(static_cast<int>(socket->socketDescriptor()), &first, 1, MSG_PEEK | MSG_DONTWAIT) == 1)
+            c->requestStarted = c->lastActivity;
         Connection* raw = c.get();
         m_open.push_back(std::move(c));
         connect(socket, &QTcpSocket::readyRead, this, [this, raw] { read(raw); });
@@ -127,14 +131,15 @@ private:
         QTimer::singleShot(kAcceptRestMs, this, [this] { m_listener.resumeAccepting(); });
     }
 
+    static bool idle(const Connection& c) { return c.requestStarted < 0 || c.closingSince >= 0; }
+
     // The connection idle longest goes; when none is idle, the one whose request began first.
     void evictOne() {
         Connection* victim = nullptr;
         for (auto& c : m_open) {
-            const bool idle = !c->reader.started() || c->closingSince >= 0;
-            const bool victimIdle = victim && (!victim->reader.started() || victim->closingSince >= 0);
-            if (!victim || (idle && !victimIdle) ||
-                (idle == victimIdle && c->lastActivity < victim->lastActivity))
+            const bool cIdle = idle(*c);
+            const bool victimIdle = victim && idle(*victim);
+            if (!victim || (cIdle && !victimIdle) || (cIdle == victimIdle && c->lastActivity < victim->lastActivity))
                 victim = c.get();
         }
         if (victim) drop(victim, true);
@@ -149,7 +154,7 @@ private:
         const QByteArray data = socket->readAll();
         if (data.isEmpty()) return;
         c->lastActivity = now();
-        if (!c->reader.started()) c->requestStarted = c->lastActivity;
+        if (c->requestStarted < 0) c->requestStarted = c->lastActivity;
         auto state = c->reader.feed(std::string_view(data.constData(), std::size_t(data.size())));
         if (c->reader.takeContinue()) socket->write("HTTP/1.1 100 Continue\r\n\r\n");
         while (state == site::HttpRequestReader::State::Complete) {
@@ -226,9 +231,9 @@ private:
         const qint64 t = now();
         std::vector<Connection*> late;
         for (auto& c : m_open) {
-            if (c->closingSince >= 0 ? t - c->closingSince > kLingerMs
-                : c->reader.started()  ? t - c->requestStarted > BuiltInSiteServer::kRequestTimeoutMs
-                                       : t - c->lastActivity > BuiltInSiteServer::kIdleTimeoutMs)
+            if (c->closingSince >= 0       ? t - c->closingSince > kLingerMs
+                : c->requestStarted >= 0 ? t - c->requestStarted > BuiltInSiteServer::kRequestTimeoutMs
+                                         : t - c->lastActivity > BuiltInSiteServer::kIdleTimeoutMs)
                 late.push_back(c.get());
         }
         for (Connection* c : late) drop(c, true);
