@@ -1,4 +1,4 @@
-// Filing one page in an album (duplicate check, page id lookup, insert) with 1,000 and with
+// Filing one page in an album (duplicate check, then page id lookup and insert in one transaction) with 1,000 and with
 // 100,000 pages already filed, through the album store and through the SQLite C API directly.
 //
 // Prints the cost per filing and two ratios with their limits:
@@ -119,6 +119,8 @@ struct RawFiler {
         const bool found = sqlite3_step(s) == SQLITE_ROW;
         sqlite3_finalize(s);
         if (found) std::exit(2);
+        // The store takes the writers' lock for the id lookup and the insert, as here.
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         const std::string max = "SELECT MAX(ID) FROM FvPages WHERE Category_ID = " + id;
         sqlite3_prepare_v2(db, max.c_str(), -1, &s, nullptr);
         sqlite3_step(s);
@@ -136,6 +138,7 @@ struct RawFiler {
         sqlite3_bind_text(s, 3, "", -1, SQLITE_STATIC);
         check(sqlite3_step(s), db);
         sqlite3_finalize(s);
+        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     }
 };
 

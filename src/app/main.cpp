@@ -17,6 +17,8 @@
 #include "PreviewWindow.h"
 #include "QtAlbumWindowLauncher.h"
 #include "QtPrompts.h"
+#include "StartWindow.h"
+#include "album_store/AlbumCopy.h"
 #include "album_store/OpenOnUseConnection.h"
 #include "desktop/CommandLineOptions.h"
 #include "desktop/DesktopRegistry.h"
@@ -31,6 +33,8 @@
 #include "extension/ExtensionBrowserHost.h"
 #include "extension/ExtensionTransport.h"
 #include "logging/Logging.h"
+#include "postgres/AlbumDatabaseOpening.h"
+#include "postgres/PostgresConnection.h"
 #include "shared/Failure.h"
 #include "shared/MakerSite.h"
 #include "shared/Text.h"
@@ -65,6 +69,44 @@ int listPages(const ProgramArguments& arguments) {
     }
 }
 
+// --copy-albums FROM TO: copies a whole album store (a SQLite file or a PostgreSQL server) into an
+// empty one and checks every row. Needs no display. Status 0 when the copy is identical, 1 when
+// it failed or differs, 2 when FROM or TO is missing.
+int copyAlbums(const ProgramArguments& arguments) {
+    const std::string from = arguments.value("copy-albums").value_or("");
+    const std::string to = text::trim(arguments.commandLine);
+    if (text::trim(from).empty() || to.empty()) {
+        std::cerr << "tessaly: --copy-albums needs the album database to copy from and the one to copy into: "
+                     "tessaly --copy-albums FROM TO\n";
+        return 2;
+    }
+    const std::string shownFrom = shownAlbumDatabase(from), shownTo = shownAlbumDatabase(to);
+    if (from == to) {
+        std::cerr << "tessaly: " << shownFrom << " cannot be copied into itself.\n";
+        return 2;
+    }
+    // Opening a file that is not there would make an empty album database of it.
+    if (!isPostgresAddress(from) && !QFileInfo::exists(QString::fromStdString(from))) {
+        std::cerr << "tessaly: the album database " << shownFrom << " does not exist.\n";
+        return 2;
+    }
+    try {
+        auto source = openAlbumDatabase(from);
+        auto target = openAlbumDatabase(to);
+        const AlbumCopyCounts counts = copyAlbumStore(*source, *target, [](const std::string& line) {
+            std::cerr << "tessaly: " << line << '\n';
+        });
+        std::cout << "Copied " << counts.albums << " albums, " << counts.pages << " pages and " << counts.images
+                  << " slideshow images (" << counts.albums + counts.pages + counts.images << " rows) from "
+                  << shownFrom << " to " << shownTo << "; every row is identical.\n";
+        return 0;
+    } catch (const Failure& failure) {
+        std::cerr << "tessaly: copying the albums from " << shownFrom << " to " << shownTo
+                  << " failed: " << failure.description() << '\n';
+        return 1;
+    }
+}
+
 // Test hook: with TESSALY_LINK_REPORT set to a file path, the program writes there, after its
 // start-up, "found " and the linked tab's address, or "none", so an end-to-end test can see the
 // lookup's result without reading the screen.
@@ -94,6 +136,11 @@ void reportLink(const SharedState& state) {
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(QByteArray::fromStdString(line));
 }
+
+// Said when the command line is neither empty nor a launch for a page.
+constexpr const char* kStartedForAPage =
+    "Tessaly is started for a page as tessaly 'ADDRESS IV' (the page's address, a blank and IV), by the "
+    "browser's Tessaly button or from a shell; tessaly alone opens its start window.";
 
 // The embedded browser's sandbox refuses to start for root, and the program would die with it.
 // Started as root, the program runs its embedded browsers without that sandbox and says so.
@@ -134,10 +181,9 @@ int installBrowserLink(const ProgramArguments& arguments) {
 }
 
 // The maker's site for this run: the remote site the person named, else the built-in one, served
-// on loopback while the window is open. An empty command line opens the product page in the
-// default browser and the program ends at once, so no server would be left to answer it: the
-// address is then the installed file copy of that page. A command line that is not a launch
-// opens nothing and needs no site.
+// on loopback while the window is open. An empty command line opens the start window, which serves
+// its own copy of the site: the address recorded for it is the installed file copy of the site. A
+// command line that is not a launch opens nothing and needs no site.
 std::unique_ptr<BuiltInSiteServer> startSite(const std::string& commandLine, SettingsStore& settings,
                                              const SharedState& state, const std::unique_ptr<PreviewWindow>& window) {
     const QString siteFolder = QString::fromStdString(state.AppPath) + "/site";
@@ -188,8 +234,8 @@ int runWindow(const ProgramArguments& arguments, const std::string& commandLine,
         // The album database, opened (and made on first use) when the window opens. When it
         // cannot be opened the program still runs; each album action tries again and, while the
         // database stays unopenable, reports why, as it reports any database failure.
-        const std::string albumPath = albumDatabasePath(arguments.value("album-db").value_or(""));
-        auto albums = std::make_shared<OpenOnUseConnection>([albumPath] { return SqliteConnection::openFile(albumPath); });
+        const std::string albumPlace = configuredAlbumDatabase(arguments.value("album-db").value_or(""), settings);
+        auto albums = std::make_shared<OpenOnUseConnection>([albumPlace] { return openAlbumDatabase(albumPlace); });
         try {
             albums->ensureOpen();
         } catch (const Failure& failure) {
@@ -212,7 +258,20 @@ int runWindow(const ProgramArguments& arguments, const std::string& commandLine,
         window->showAndLoad();
     };
     MduMain startup(state, settings, shell, prompts, host, showPreview);
-    startup.Main(commandLine);
+    // With no page (the desktop menu, or `tessaly` alone) the start window opens.
+    std::unique_ptr<StartWindow> startWindow;
+    startup.setStartWindow([&] {
+        QString error;
+        startWindow = StartWindow::open(QString::fromStdString(state.AppPath),
+                                        QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(), &error);
+        if (!startWindow) std::cerr << "tessaly: " << error.toStdString() << "\n";
+    });
+    const StartOutcome outcome = startup.Main(commandLine);
+    if (outcome == StartOutcome::NothingToDo) {
+        std::cerr << "tessaly: " << kStartedForAPage << "\n";
+        return 2;
+    }
+    if (startWindow) return QApplication::exec();
     reportLink(state);
     if (window && afterStart) afterStart(*window);
 
@@ -318,6 +377,11 @@ int main(int argc, char** argv) {
     }
     if (arguments.has("install-browser-link") || arguments.has("uninstall-browser-link"))
         return installBrowserLink(arguments);
+    if (arguments.has("copy-albums")) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName("Tessaly");
+        return copyAlbums(arguments);
+    }
     if (arguments.has("list-pages")) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName("Tessaly");

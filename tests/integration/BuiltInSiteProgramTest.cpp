@@ -16,7 +16,7 @@
 #include "support/GuiHelpers.h"
 
 // The built program and its site: served on loopback while its window is open, not at all when a
-// remote site is named, and the installed file of the product page for an empty command line.
+// remote site is named, and the start window's own site for an empty command line.
 
 namespace tessaly {
 namespace {
@@ -139,10 +139,10 @@ TEST_F(SiteProgram, ARemoteSiteNamedInTheSettingsIsUsedAndNothingIsServed) {
     EXPECT_TRUE(listeningAddresses(program.processId()).empty());
 }
 
-// The product page opens in the default browser and the program ends: the address is the
-// installed file of the page, which needs no server. A stand-in for the desktop's opener records
-// what it was given.
-TEST_F(SiteProgram, AnEmptyCommandLineOpensTheInstalledGuide) {
+// With an empty command line (the desktop menu) the program opens its start window, served by its
+// own site on loopback, and hands nothing to the default browser. A stand-in for the desktop's
+// opener would record anything it was given.
+TEST_F(SiteProgram, AnEmptyCommandLineOpensTheStartWindowAndNothingInTheDefaultBrowser) {
     QTemporaryDir bin;
     const QString opened = bin.filePath("opened.txt");
     QFile opener(bin.filePath("xdg-open"));
@@ -153,15 +153,14 @@ TEST_F(SiteProgram, AnEmptyCommandLineOpensTheInstalledGuide) {
     env.insert("PATH", bin.path() + ":" + env.value("PATH"));
 
     start({});
-    ASSERT_TRUE(program.waitForFinished(30000));
-    EXPECT_EQ(program.exitCode(), 0);
-    ASSERT_TRUE(test::pumpUntil([&] { return QFile::exists(opened); }, 10000));
-    QFile file(opened);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QUrl url(QString::fromUtf8(file.readAll()));
-    EXPECT_TRUE(url.isLocalFile()) << url.toString().toStdString();
-    EXPECT_EQ(url.fileName(), "Tessaly.html");
-    EXPECT_TRUE(QFile::exists(url.toLocalFile())) << url.toLocalFile().toStdString();
+    ASSERT_TRUE(test::pumpUntil([&] { return !listeningAddresses(program.processId()).empty(); }, 30000))
+        << "the start window's site is served";
+    const std::set<std::string> listening = listeningAddresses(program.processId());
+    ASSERT_EQ(listening.size(), 1u);
+    EXPECT_EQ(listening.begin()->rfind("127.0.0.1:", 0), 0u) << *listening.begin();
+    test::pumpFor(1500);
+    EXPECT_EQ(program.state(), QProcess::Running) << "the window stays open";
+    EXPECT_FALSE(QFile::exists(opened)) << "nothing was handed to the default browser";
 }
 
 

@@ -36,11 +36,18 @@ int runProgram(const QStringList& args, const QString& configHome, QByteArray* o
     return p.exitCode();
 }
 
-TEST(Program, ACommandLineThatIsNoLaunchEndsAtOnceAndStillWritesTheSettingsEntry) {
-    for (const QStringList& args : {QStringList{"http://host/page.html", "iv"}, QStringList{"http://host/page.html"},
+// A bare address (no " IV") ends at once with one line on how Tessaly is started for a page.
+TEST(Program, ACommandLineThatIsNoLaunchSaysHowTessalyIsStartedEndsWithStatus2AndStillWritesTheSettingsEntry) {
+    for (const QStringList& args : {QStringList{"https://example.org/"}, QStringList{"http://host/page.html", "iv"},
                                     QStringList{"http://host/page.html", "IV", ""}}) {
         QTemporaryDir config;
-        EXPECT_EQ(runProgram(args, config.path()), 0) << args.join(' ').toStdString();
+        QByteArray err;
+        EXPECT_EQ(runProgram(args, config.path(), nullptr, &err), 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(err.contains("tessaly: Tessaly is started for a page as tessaly 'ADDRESS IV' (the page's address, "
+                                 "a blank and IV), by the browser's Tessaly button or from a shell; tessaly alone "
+                                 "opens its start window.\n"))
+            << args.join(' ').toStdString() << ": " << err.toStdString();
+        EXPECT_EQ(err.count("tessaly: "), 1) << err.toStdString();
         QFile settings(config.path() + "/Quillet/Quillet.conf");
         ASSERT_TRUE(settings.open(QIODevice::ReadOnly)) << args.join(' ').toStdString();
         const QByteArray text = settings.readAll();

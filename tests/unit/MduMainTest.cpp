@@ -85,6 +85,24 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string("http://h/\x01\t\x7f"), std::string("h/\x01\t\x7f"), false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The program gives an empty command line its start window: nothing goes to the default browser,
+// and the settings entry is still written.
+TEST(MainLookup, AnEmptyCommandLineShowsTheStartWindowWhenThereIsOne) {
+    SharedState state;
+    test::MemorySettings settings;
+    test::RecordingShell shell;
+    test::ScriptedPrompts prompts;
+    MemoryBrowserHost host;
+    int started = 0;
+    MduMain main(state, settings, shell, prompts, host, [] {});
+    main.setStartWindow([&] { ++started; });
+    for (const char* line : {"", "   "}) EXPECT_EQ(main.Main(line), StartOutcome::StartWindowShown);
+    EXPECT_EQ(main.Main("http://h/p"), StartOutcome::NothingToDo);
+    EXPECT_EQ(started, 2);
+    EXPECT_TRUE(shell.opened.empty());
+    EXPECT_EQ(settings.values.at("Quillet/WebSite/Url"), MakerSiteRoot() + "/Quillet");
+}
+
 TEST(MainLookup, FindsTheFirstWindowShowingThePage) {
     SharedState state;
     test::MemorySettings settings;

@@ -272,6 +272,8 @@ std::unique_ptr<BuiltInSiteServer> BuiltInSiteServer::start(site::BuiltInSite::F
 
 const std::string& BuiltInSiteServer::token() const { return m_connections->m_site.token(); }
 
+site::BuiltInSite& BuiltInSiteServer::site() { return m_connections->m_site; }
+
 QHostAddress BuiltInSiteServer::address() const { return m_connections->m_listener.serverAddress(); }
 
 quint16 BuiltInSiteServer::port() const { return m_connections->m_listener.serverPort(); }

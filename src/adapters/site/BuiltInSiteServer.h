@@ -39,6 +39,8 @@ public:
     QHostAddress address() const;
     quint16 port() const;
     const std::string& token() const;
+    // The site it serves, to add pages to.
+    site::BuiltInSite& site();
 
     // The address to hand another program (the desktop's opener, a browser) for `address`: for an
     // address under root(), a one-use ticket address that leads to the same page without the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 
 #include "shared/ShowFailure.h"
 #include "shared/DbError.h"
@@ -15,6 +16,29 @@ constexpr const char* kFlagTrue = "true";
 constexpr const char* kFlagFalse = "false";
 
 const char* flag(bool on) { return on ? kFlagTrue : kFlagFalse; }
+
+// Runs `body` in a transaction that holds the writers' lock from its start, so that the id a
+// lookup finds free is still free when the row is inserted, also when another program files into
+// the same database at the same moment. Commits when `body` answers true, else rolls back; a
+// failure rolls back and passes on.
+bool inWriteTransaction(db::Connection& db, const std::function<bool()>& body) {
+    db.execute("BEGIN IMMEDIATE");
+    try {
+        if (body()) {
+            db.execute("COMMIT");
+            return true;
+        }
+    } catch (...) {
+        try {
+            db.execute("ROLLBACK");
+        } catch (const std::exception&) {
+            // A failed statement may already have ended the transaction.
+        }
+        throw;
+    }
+    db.execute("ROLLBACK");
+    return false;
+}
 
 std::string pageTypeCode(AlbumType type) {
     switch (type) {
@@ -137,15 +161,18 @@ std::int16_t AlbumStore::NextCategoryId() {
 
 bool AlbumStore::InsertCategory(const std::string& name, AlbumType type, std::int16_t& newId) {
     try {
-        newId = NextCategoryId();
-        // 0 means the allocation failed and was reported; an album with id 0 would stand for
-        // "no album" elsewhere.
-        if (newId == 0) return false;
-        connection().execute("INSERT INTO FvCategory(ID, Description, Status,is_video,is_picture, Is_Content) VALUES(" +
-                                 std::to_string(newId) + ",?,'E'," + flag(type == AlbumType::YouTube) + "," +
-                                 flag(type == AlbumType::Pictures) + "," + flag(type == AlbumType::Content) + " )",
-                             {name}, db::adOptionUnspecified);
-        return true;
+        return inWriteTransaction(connection(), [&] {
+            newId = NextCategoryId();
+            // 0 means the allocation failed and was reported; an album with id 0 would stand for
+            // "no album" elsewhere.
+            if (newId == 0) return false;
+            connection().execute(
+                "INSERT INTO FvCategory(ID, Description, Status,is_video,is_picture, Is_Content) VALUES(" +
+                    std::to_string(newId) + ",?,'E'," + flag(type == AlbumType::YouTube) + "," +
+                    flag(type == AlbumType::Pictures) + "," + flag(type == AlbumType::Content) + " )",
+                {name}, db::adOptionUnspecified);
+            return true;
+        });
     } catch (const std::exception& failure) {
         report(failure);
         return false;
@@ -220,15 +247,17 @@ bool AlbumStore::InsertPage(std::int32_t albumId, AlbumType type, bool expirySet
     try {
         const std::string code = pageTypeCode(type);
         if (albumId < INT16_MIN || albumId > INT16_MAX) throw Failure(albumIdOutOfRange(std::to_string(albumId)));
-        const std::int16_t id = NextPageId(static_cast<std::int16_t>(albumId));
-        const std::string expiryPiece = expirySet ? "'" + dateText(expiry) + "'" : std::string("Null");
-        connection().execute(
-            "INSERT INTO FvPages (ID, Description, Url_Description, File_Title, Category_ID, "
-            "Status,Created_Date,Expiry_Date,Page_Type) VALUES(" +
-                std::to_string(id) + ",?,?,?," + std::to_string(albumId) + ",'E','" + dateText(m_clock()) + "', " +
-                expiryPiece + ", '" + code + "')",
-            {m_state.PageFileName, m_state.PageAddress, m_state.PageFileTitle}, db::adOptionUnspecified);
-        return true;
+        return inWriteTransaction(connection(), [&] {
+            const std::int16_t id = NextPageId(static_cast<std::int16_t>(albumId));
+            const std::string expiryPiece = expirySet ? "'" + dateText(expiry) + "'" : std::string("Null");
+            connection().execute(
+                "INSERT INTO FvPages (ID, Description, Url_Description, File_Title, Category_ID, "
+                "Status,Created_Date,Expiry_Date,Page_Type) VALUES(" +
+                    std::to_string(id) + ",?,?,?," + std::to_string(albumId) + ",'E','" + dateText(m_clock()) +
+                    "', " + expiryPiece + ", '" + code + "')",
+                {m_state.PageFileName, m_state.PageAddress, m_state.PageFileTitle}, db::adOptionUnspecified);
+            return true;
+        });
     } catch (const std::exception& failure) {
         // The caller tells the person; the insert itself stays silent.
         if (reason) *reason = failure.what();

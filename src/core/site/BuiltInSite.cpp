@@ -217,6 +217,8 @@ SiteResponse BuiltInSite::route(const SiteRequest& request, const std::string& p
             return status(415, "Unsupported Media Type", "This page reads form fields only.");
         return path == kVideosPath ? videos(request) : album(request);
     }
+    if (m_more)
+        if (auto more = m_more(request, path)) return *more;
     return status(404, "Not Found", "There is no page at this address on Tessaly's built-in site.");
 }
 

@@ -98,6 +98,11 @@ public:
     // The answer for a request whose body is larger than kMaxRequestBody.
     static SiteResponse tooLarge();
 
+    // More pages (the start page): asked with the decoded path, after the token was checked, for
+    // any path the site itself does not know; nothing means there is no such page.
+    using MorePages = std::function<std::optional<SiteResponse>(const SiteRequest&, const std::string& path)>;
+    void setMorePages(MorePages pages) { m_more = std::move(pages); }
+
 private:
     SiteResponse route(const SiteRequest& request, const std::string& path) const;
     SiteResponse shippedFile(const std::string& name, const char* contentType) const;
@@ -124,6 +129,7 @@ private:
     std::string m_root;  // the path before the site's own addresses in the request answered now
     FactsSource m_facts;
     ShippedFiles m_files;
+    MorePages m_more;
 };
 
 }  // namespace tessaly::site

@@ -24,6 +24,10 @@ StartOutcome MduMain::Main(const std::string& commandLine) {
             m_settings.saveSetting(kSettingsApplication, kSettingsSection, kSettingsKey, m_state.SiteBaseUrl);
         }
         if (text::trim(commandLine).empty()) {
+            if (m_showStart) {
+                m_showStart();
+                return StartOutcome::StartWindowShown;
+            }
             m_shell.open(productPageAddress());
             return StartOutcome::ProductPageOpened;
         }

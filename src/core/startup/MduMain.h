@@ -23,6 +23,7 @@ constexpr const char* kInvalidArgument = "Invalid procedure call or argument";
 enum class StartOutcome {
     PreviewShown,       // the preview window is loaded; run the message loop
     ProductPageOpened,  // empty command line: the product page was opened, end now
+    StartWindowShown,   // empty command line: the start window is shown; run the message loop
     NothingToDo,        // the command line was not a launch: end
     Failed              // the start-up handler reported a failure; end unless a window is loaded
 };
@@ -37,6 +38,10 @@ public:
 
     StartOutcome Main(const std::string& commandLine);
 
+    // With an empty command line, `showStart` shows the start window instead of the product page
+    // being opened in the default browser.
+    void setStartWindow(std::function<void()> showStart) { m_showStart = std::move(showStart); }
+
     // Form A of the lookup: the target is the shared PageAddress itself.
     void FindBrowserWindow();
 
@@ -47,6 +52,7 @@ private:
     Prompts& m_prompts;
     BrowserHost& m_host;
     std::function<void()> m_showPreview;
+    std::function<void()> m_showStart;
 };
 
 }  // namespace tessaly

@@ -9,6 +9,7 @@ const std::vector<ProgramOption> kProgramOptions = {
     {"list-pages", false},
     {"link-gallery", false},
     {"album-db", true},
+    {"copy-albums", true},
     {"install-browser-link", false, true},
     {"uninstall-browser-link", false},
 };
@@ -30,7 +31,7 @@ std::string applyLinkGalleryOption(const ProgramArguments& arguments, std::strin
 std::string programUsage() {
     return "Usage: tessaly [OPTIONS] [--] ADDRESS IV\n"
            "Opens the Tessaly window for the page ADDRESS that is open in your browser.\n"
-           "Started with no address, it opens the product page and ends.\n"
+           "Started with no address, it opens its start window: which browsers can start Tessaly, and the step left.\n"
            "\n"
            "Options:\n"
            "  --help                 print this text and end\n"
@@ -43,9 +44,13 @@ std::string programUsage() {
            "  --link-gallery         load ADDRESS in Tessaly's own hidden browser, show the gallery\n"
            "                         of its images and add it to \"Show image log.txt\" (the IV\n"
            "                         marker may be left out)\n"
-           "  --album-db=PATH        keep the album database in the file PATH (default: the\n"
+           "  --album-db=PATH        keep the album database in the file PATH, or on the PostgreSQL\n"
+           "                         server of a postgresql:// connection URI (default: the\n"
            "                         environment variable TESSALY_ALBUM_DB, else albums.db in\n"
            "                         the data folder, ~/.local/share/Tessaly)\n"
+           "  --copy-albums FROM TO  copy every album of the album database FROM (a file or a\n"
+           "                         postgresql:// URI) into the empty album database TO, check\n"
+           "                         every row, and end\n"
            "  --install-browser-link[=all]\n"
            "                         let the Tessaly browser extension start this program: write the\n"
            "                         native messaging host manifests for Chromium, Google Chrome, Brave,\n"
