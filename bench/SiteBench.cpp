@@ -1,10 +1,14 @@
 // The built-in site's costs: how long it takes to start (limit 50 ms), what it costs while idle
 // (CPU time of a second of the event loop with the site up, against the same without it), and
-// how long one request of the start page takes over loopback.
+// how long one request of the start page takes over loopback, against a floor: a bare Qt server
+// on loopback that answers the same bytes without reading the request. The requests go in
+// interleaved pairs (floor, site), each on a new connection, and the ratios site/floor are
+// printed as min/median/max.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
@@ -67,14 +71,16 @@ int main(int argc, char** argv) {
     std::printf("idle:     %.3f ms CPU in %d ms with the site, %.3f ms without (difference %.3f ms)\n", with, kIdleMs,
                 without, with - without);
 
-    std::vector<double> requests;
     const QByteArray get = "GET /" + QByteArray::fromStdString(server->token()) +
-                           "/Quillet%20Winner%20Small.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-    for (int i = 0; i < 200; ++i) {
+                           "/Quillet%20Winner%20Small.html HTTP/1.1\r\nHost: 127.0.0.1:" +
+                           QByteArray::number(server->port()) + "\r\n\r\n";
+    // One request on a new connection to `port`: the milliseconds until the whole page came, or a
+    // negative number when it did not.
+    auto timeRequest = [&](quint16 port, QByteArray* answer = nullptr) {
         QElapsedTimer timer;
         timer.start();
         QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, server->port());
+        socket.connectToHost(QHostAddress::LocalHost, port);
         QByteArray data;
         QObject::connect(&socket, &QTcpSocket::connected, [&] { socket.write(get); });
         QEventLoop loop;
@@ -84,12 +90,44 @@ int main(int argc, char** argv) {
         });
         QTimer::singleShot(5000, &loop, &QEventLoop::quit);
         loop.exec();
-        if (!data.startsWith("HTTP/1.1 200")) {
-            std::fprintf(stderr, "the start page was not served\n");
+        if (answer) *answer = data;
+        return data.startsWith("HTTP/1.1 200") && data.contains("</html>") ? timer.nsecsElapsed() / 1e6 : -1.0;
+    };
+
+    QByteArray page;
+    if (timeRequest(server->port(), &page) < 0) {
+        std::fprintf(stderr, "the start page was not served\n");
+        return 1;
+    }
+    // The floor: the same answer from a bare server that only waits for the end of the headers.
+    QTcpServer floor;
+    floor.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&floor, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = floor.nextPendingConnection()) {
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s, &page] {
+                if (!s->readAll().contains("\r\n\r\n")) return;
+                s->write(page);
+                s->disconnectFromHost();
+            });
+            QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        }
+    });
+
+    std::vector<double> ratios;
+    std::vector<double> siteMs;
+    for (int i = 0; i < 200; ++i) {
+        const double bare = timeRequest(floor.serverPort());
+        const double ours = timeRequest(server->port());
+        if (bare <= 0 || ours < 0) {
+            std::fprintf(stderr, "a request was not answered\n");
             return 1;
         }
-        requests.push_back(timer.nsecsElapsed() / 1e6);
+        ratios.push_back(ours / bare);
+        siteMs.push_back(ours);
     }
-    std::printf("request:  %.3f ms for the start page (median of 200, new connection each)\n", median(requests));
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("request:  %.3f ms for the start page (median of 200, new connection each)\n", median(siteMs));
+    std::printf("request ratio to a bare Qt loopback answer: min %.2f  median %.2f  max %.2f (200 interleaved pairs)\n",
+                ratios.front(), median(ratios), ratios.back());
     return 0;
 }

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ccache pkg-config
   clang libclang-rt-14-dev
-  qt6-base-dev qt6-webengine-dev qt6-websockets-dev qt6-httpserver-dev libqt6opengl6-dev libgl-dev
+  qt6-base-dev qt6-webengine-dev qt6-websockets-dev libqt6opengl6-dev libgl-dev
   libsqlite3-dev sqlite3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   chromium firefox-esr xdotool xvfb xauth x11-utils xdg-utils fonts-dejavu-core fonts-liberation2

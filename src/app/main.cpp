@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
@@ -216,6 +217,10 @@ std::unique_ptr<BuiltInSiteServer> startSite(const CommandLineStart& start, Sett
         return nullptr;
     }
     useMakerSiteRoot(server->root().toStdString());
+    // The browser and the desktop's opener get one-use ticket addresses, never the token.
+    useAddressesForOtherPrograms([site = QPointer<BuiltInSiteServer>(server.get())](const std::string& address) {
+        return site ? site->addressForOtherPrograms(address) : address;
+    });
     return server;
 }
 

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QMenu>
+#include <QProcess>
+#include <QTcpSocket>
 #include <QTest>
+#include <algorithm>
+#include <sys/resource.h>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -164,6 +171,9 @@ TEST_F(SiteGui, TheVideoPageShowsAPlayerPerVideo) {
     EXPECT_EQ(js("document.querySelectorAll('script').length").toInt(), 0);
     EXPECT_TRUE(test::pumpUntil([&] { return players.requestsTo("/embed/").size() >= 2; }, 10000))
         << "the players load";
+    for (const auto& r : players.requestsTo("/embed/"))
+        EXPECT_FALSE(r.headers.contains("referer")) << "the player is not told the site's address: "
+                                                    << r.headers.value("referer").toStdString();
     screenshot("site-videos");
     EXPECT_TRUE(prompts.shown.empty());
 }
@@ -193,6 +203,87 @@ TEST_F(SiteGui, TheAlbumPageShowsACardPerFiledPage) {
     EXPECT_TRUE(prompts.shown.empty());
 }
 
+// Any local program can open connections to the site. A flood of 10,000 idle ones from another
+// process neither freezes the window (its menus open and close meanwhile) nor keeps the site from
+// answering a request with the token, and every connection is gone soon after the flood ends.
+TEST_F(SiteGui, AFloodOfIdleConnectionsFreezesNeitherTheWindowNorTheSite) {
+    // The descriptor table is kept as small as a desktop session's usual soft limit, so that a
+    // site holding every connection would run out of descriptors long before the flood ends.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 4096);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &small), 0);
+    struct RestoreLimit {
+        rlimit limit;
+        ~RestoreLimit() { setrlimit(RLIMIT_NOFILE, &limit); }
+    } restoreLimit{saved};
+
+    const QByteArray request = "GET /" + QByteArray::fromStdString(site->token()) +
+                               "/Tessaly.html HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(site->port()) +
+                               "\r\nConnection: close\r\n\r\n";
+    auto siteAnswers = [&] {
+        // As a browser does: the request goes out as soon as the connection stands.
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, site->port());
+        socket.write(request);
+        QByteArray data;
+        test::pumpUntil(
+            [&] {
+                data += socket.readAll();
+                return data.contains("</html>") || socket.state() == QAbstractSocket::UnconnectedState;
+            },
+            20000);
+        return data.startsWith("HTTP/1.1 200 OK") && data.contains("</html>");
+    };
+    QMenu* menu = window->pagesMenu();
+    auto menuAnswers = [&] {
+        menu->popup(window->mapToGlobal(QPoint(40, 40)));
+        const bool shown = test::pumpUntil([&] { return menu->isVisible(); }, 20000);
+        menu->hide();
+        return shown && test::pumpUntil([&] { return !menu->isVisible(); }, 20000);
+    };
+
+    QProcess flood;
+    flood.start(TESSALY_FLOOD_CLIENT, {QString::number(site->port()), "10000"});
+    ASSERT_TRUE(flood.waitForStarted(10000));
+    struct EndFlood {
+        QProcess& p;
+        ~EndFlood() {
+            if (p.state() == QProcess::NotRunning) return;
+            p.closeWriteChannel();
+            if (!p.waitForFinished(10000)) p.kill();
+            p.waitForFinished(5000);
+        }
+    } endFlood{flood};
+
+    QByteArray said;
+    int rounds = 0;
+    const QDeadlineTimer bound(120000);
+    while (!said.contains('\n') && flood.state() == QProcess::Running && !bound.hasExpired()) {
+        ASSERT_TRUE(menuAnswers()) << "the menu opens and closes during the flood (round " << rounds << ")";
+        ASSERT_TRUE(siteAnswers()) << "the site answers during the flood (round " << rounds << ")";
+        ++rounds;
+        said += flood.readAllStandardOutput();
+    }
+    ASSERT_TRUE(said.startsWith("connected ")) << said.toStdString();
+    EXPECT_GE(said.mid(10).split(' ').first().toInt(), 5000) << said.toStdString();
+    // The flood is in place, every connection held open by its program.
+    EXPECT_TRUE(menuAnswers());
+    EXPECT_TRUE(siteAnswers());
+    EXPECT_LE(site->connectionCount(), std::size_t(BuiltInSiteServer::kMaxConnections));
+    EXPECT_LT(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(),
+              qsizetype(small.rlim_cur) / 2)
+        << "the site holds only a few descriptors";
+
+    flood.closeWriteChannel();
+    ASSERT_TRUE(flood.waitForFinished(30000));
+    EXPECT_TRUE(test::pumpUntil([&] { return site->connectionCount() == 0; }, 3 * BuiltInSiteServer::kIdleTimeoutMs))
+        << site->connectionCount() << " connections are left after the flood";
+    EXPECT_TRUE(siteAnswers());
+    screenshot("site-after-flood");
+}
+
 // Check Domain in the real window, linked to a real headless Chromium: the new browser window
 // goes through the built-in wrapper and lands on the whois service (a loopback stand-in).
 TEST(SiteEndToEnd, CheckDomainLandsOnTheServiceThroughTheBuiltInWrapper) {
@@ -205,6 +296,11 @@ TEST(SiteEndToEnd, CheckDomainLandsOnTheServiceThroughTheBuiltInWrapper) {
     auto site = BuiltInSiteServer::start({}, TESSALY_RESOURCE_DIR "/site");
     ASSERT_TRUE(site);
     test::ScopedEnv root(kMakerSiteRootEnv, site->root().toStdString());
+    // As in the program: the browser gets a one-use ticket, which it trades for a cookie.
+    useAddressesForOtherPrograms([&site](const std::string& a) { return site->addressForOtherPrograms(a); });
+    struct Restore {
+        ~Restore() { useAddressesForOtherPrograms({}); }
+    } restore;
     test::HeadlessChromium chromium;
     ASSERT_TRUE(chromium.started());
     const auto endpoint = devtools::parseDevToolsEndpoint("127.0.0.1:" + QString::number(chromium.port()), "test");
@@ -225,6 +321,7 @@ TEST(SiteEndToEnd, CheckDomainLandsOnTheServiceThroughTheBuiltInWrapper) {
     QTest::mouseClick(window.button("cmdCheckDomain"), Qt::LeftButton);
     ASSERT_TRUE(test::pumpUntil([&] { return !whois.requestsTo("/whois/").isEmpty(); }, 20000));
     EXPECT_EQ(whois.requestsTo("/whois/")[0].path, "/whois/shop.example/item?id=7&lang=en");
+    EXPECT_FALSE(whois.requestsTo("/whois/")[0].headers.contains("referer"));
 
     auto link = devtools::DevToolsLink::connect(endpoint, 5000);
     const QString landed = whois.origin() + "/whois/shop.example/item?id=7&lang=en";

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/GuiHelpers.h"
@@ -99,7 +100,7 @@ QByteArray httpGet(const QUrl& url) {
     QTcpSocket socket;
     socket.connectToHost(url.host(), url.port());
     if (!test::pumpUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000)) return {};
-    socket.write("GET " + url.path(QUrl::FullyEncoded).toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    socket.write("GET " + url.path(QUrl::FullyEncoded).toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(url.port()) + "\r\n\r\n");
     QByteArray data;
     test::pumpUntil(
         [&] {
@@ -160,6 +161,28 @@ TEST_F(SiteProgram, AnEmptyCommandLineOpensTheStartWindowAndNothingInTheDefaultB
     test::pumpFor(1500);
     EXPECT_EQ(program.state(), QProcess::Running) << "the window stays open";
     EXPECT_FALSE(QFile::exists(opened)) << "nothing was handed to the default browser";
+}
+
+
+// The settings file holds the run's site address with its token: only its owner may read it,
+// whether the program makes it or finds it left readable by an earlier version.
+TEST_F(SiteProgram, TheSettingsFileIsReadableByItsOwnerOnly) {
+    const QString path = home.filePath("config/Quillet/Quillet.conf");
+    for (const bool leftReadable : {false, true}) {
+        if (leftReadable) {
+            program.kill();
+            program.waitForFinished(10000);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.close();
+            ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        start({"http://shop.example/page.html", "IV"});
+        ASSERT_TRUE(siteBase().startsWith("http://127.0.0.1:")) << leftReadable;
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << (leftReadable ? "an earlier file is narrowed" : "a new file");
+    }
 }
 
 }  // namespace

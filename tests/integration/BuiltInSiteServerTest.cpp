@@ -4,12 +4,22 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <memory>
+#include <vector>
 #include <cstdlib>
 #include <optional>
 
+#include "browser_host/MemoryBrowserHost.h"
+#include "desktop/DesktopShellOpener.h"
+#include "preview_window/WebTools.h"
 #include "shared/MakerSite.h"
+#include "shared/SharedState.h"
 #include "site/BuiltInSiteServer.h"
 #include "support/GuiHelpers.h"
+#include "support/ScopedEnv.h"
+#include "support/TestDoubles.h"
 
 // The built-in site on its real server, over real HTTP on loopback: every route, the token, the
 // wrapper's allow-list, hostile values, oversized and malformed requests.
@@ -26,8 +36,11 @@ struct HttpReply {
 
 // Sends `request` as it is on a new connection and reads one answer (pumping events, so the server
 // in this process can work). The body is read to its Content-Length; an answer to HEAD has none.
-HttpReply exchange(quint16 port, const QByteArray& request, int ms = 10000) {
+// The requests below name the site as "Host: 127.0.0.1"; the server's port is added here, as a
+// browser adds it.
+HttpReply exchange(quint16 port, QByteArray request, int ms = 10000) {
     const bool head = request.startsWith("HEAD ");
+    request.replace("\r\nHost: 127.0.0.1\r\n", "\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n");
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
     HttpReply reply;
@@ -229,7 +242,7 @@ TEST_F(SiteServer, HostileValuesAreShownAsTextNeverAsMarkup) {
 
 TEST_F(SiteServer, BadRequestsGetShortAnswersAndTheServerGoesOn) {
     // Malformed percent-encoding: in a posted body the request is refused; in the address, the
-    // server's own parser reads a stray "%" as itself, and it is shown as text.
+    // server reads a stray "%" as itself, as browsers write it, and it is shown as text.
     EXPECT_EQ(post("/Quillet/ImagesPage.php?title=a", "websites=%E2%8").status, 400);
     EXPECT_EQ(post("/Quillet/VideosPage.php?title=a", "websites=%zz&webTitles=").status, 400);
     HttpReply r = post("/Quillet/ImagesPage.php?title=%zz%3C", "websites=");
@@ -264,9 +277,9 @@ TEST_F(SiteServer, BadRequestsGetShortAnswersAndTheServerGoesOn) {
     r = post("/Quillet/ImagesPage.php?title=a", "websites=" + QByteArray(1024 * 1024 - 9, 'c'));
     EXPECT_EQ(r.status, 200);
 
-    // Not HTTP at all: the connection ends without an answer.
+    // Not HTTP at all: refused, and the connection ends.
     r = exchange(server->port(), "HELLO THERE\r\n\r\n", 3000);
-    EXPECT_NE(r.status, 200);
+    EXPECT_EQ(r.status, 400);
 
     // The site still answers.
     EXPECT_EQ(get("/Tessaly.html").status, 200);
@@ -278,6 +291,244 @@ TEST_F(SiteServer, StopsWhenItGoes) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
     EXPECT_FALSE(test::pumpUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 1000));
+}
+
+
+// Everything the server sends on one connection for `request`, until it closes the connection or
+// `ms` pass; `closed` tells which.
+struct Conversation {
+    QByteArray data;
+    bool closed = false;
+};
+Conversation converse(quint16 port, const QByteArray& request, int ms = 10000) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    Conversation c;
+    if (!test::pumpUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000)) return c;
+    socket.write(request);
+    c.closed = test::pumpUntil(
+        [&] {
+            c.data += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        ms);
+    c.data += socket.readAll();
+    return c;
+}
+
+TEST_F(SiteServer, HttpOneZeroAndConnectionCloseClientsFinish) {
+    const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(server->port()) + "\r\n";
+    const QByteArray page = "/" + token + "/Tessaly.html";
+    struct {
+        QByteArray request;
+        int answers;
+    } cases[] = {
+        {"GET " + page + " HTTP/1.0\r\n" + host + "\r\n", 1},
+        {"GET " + page + " HTTP/1.0\r\n" + host + "Connection: keep-alive\r\n\r\n", 1},
+        {"HEAD " + page + " HTTP/1.0\r\n" + host + "\r\n", 1},
+        {"GET " + page + " HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n", 1},
+        {"GET " + page + " HTTP/1.1\r\n" + host + "\r\nGET " + page + " HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n", 2},
+        {"POST /" + token + "/Quillet/ImagesPage.php?title=a HTTP/1.0\r\n" + host +
+             "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 10\r\n\r\nwebsites=a", 1},
+    };
+    for (const auto& c : cases) {
+        const Conversation r = converse(server->port(), c.request);
+        EXPECT_TRUE(r.closed) << "the server ends the connection: " << c.request.toStdString();
+        EXPECT_EQ(r.data.count("HTTP/1.1 200 OK\r\n"), c.answers) << r.data.left(300).toStdString();
+        EXPECT_EQ(r.data.count("Connection: close\r\n"), 1) << c.request.toStdString();
+    }
+
+    // An HTTP/1.1 client that says nothing of the connection keeps it for its next request.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server->port());
+    ASSERT_TRUE(test::pumpUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+    QByteArray data;
+    for (int i = 1; i <= 2; ++i) {
+        socket.write("GET " + page + " HTTP/1.1\r\n" + host + "\r\n");
+        EXPECT_TRUE(test::pumpUntil([&] {
+            data += socket.readAll();
+            return data.count("</html>") == i;
+        })) << i;
+    }
+    EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState);
+    EXPECT_FALSE(data.contains("Connection: close"));
+}
+
+TEST_F(SiteServer, RebindingHostsAndForeignOriginsAreRefused) {
+    const QByteArray port = QByteArray::number(server->port());
+    const QByteArray page = "/" + token + "/Quillet%20Winner%20Small.html";
+    const QByteArray form = "/" + token + "/Quillet/ImagesPage.php?title=a";
+    struct {
+        QByteArray method, target, headers;
+        int status;
+    } cases[] = {
+        {"GET", page, "Host: 127.0.0.1:" + port, 200},
+        {"GET", page, "Host: localhost:" + port, 200},
+        {"GET", page, "Host: [::1]:" + port, 200},
+        {"GET", page, "Host: evil.example", 421},
+        {"GET", page, "Host: evil.example:" + port, 421},
+        {"GET", page, "host: 127.0.0.1", 421},  // (lower case: exchange() leaves it without its port)
+        {"GET", page, "Host: ", 421},
+        {"GET", page, "", 421},
+        {"GET", page, "Host: 127.0.0.1:" + port + "\r\nHost: evil.example", 400},
+        {"POST", form, "Host: 127.0.0.1:" + port, 200},
+        {"POST", form, "Host: 127.0.0.1:" + port + "\r\nOrigin: http://127.0.0.1:" + port, 200},
+        {"POST", form, "Host: 127.0.0.1:" + port + "\r\nOrigin: http://evil.example", 403},
+        {"POST", form, "Host: 127.0.0.1:" + port + "\r\nOrigin: http://127.0.0.1:1", 403},
+        {"POST", form, "Host: evil.example\r\nOrigin: http://evil.example", 421},
+    };
+    for (const auto& c : cases) {
+        QByteArray r = c.method + " " + c.target + " HTTP/1.1\r\n" + c.headers + (c.headers.isEmpty() ? "" : "\r\n") +
+                       "Connection: close\r\n";
+        if (c.method == "POST")
+            r += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 10\r\n\r\nwebsites=a";
+        else
+            r += "\r\n";
+        const HttpReply reply = exchange(server->port(), r);
+        EXPECT_EQ(reply.status, c.status) << c.method.toStdString() << " " << c.headers.toStdString();
+        if (c.status != 200) {
+            EXPECT_FALSE(reply.body.contains("shop.example")) << "nothing of the run is told";
+        }
+    }
+}
+
+TEST_F(SiteServer, MalformedFramingGets400AndTheConnectionEnds) {
+    const QByteArray head = "POST /" + token + "/Quillet/ImagesPage.php?title=a HTTP/1.1\r\nHost: 127.0.0.1:" +
+                            QByteArray::number(server->port()) +
+                            "\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+    for (const QByteArray& rest : {
+             QByteArray("Content-Length: -1\r\n\r\nwebsites=a"),
+             QByteArray("Content-Length: 10\r\nContent-Length: 4\r\n\r\nwebsites=a"),
+             QByteArray("Content-Length: 10\r\nTransfer-Encoding: chunked\r\n\r\na\r\nwebsites=a\r\n0\r\n\r\n"),
+             QByteArray("Transfer-Encoding: chunked\r\n\r\nxa\r\nwebsites=a\r\n0\r\n\r\n"),
+             QByteArray("Transfer-Encoding: chunked\r\n\r\n4\r\nwebsites=a\r\n0\r\n\r\n"),
+         }) {
+        const Conversation r = converse(server->port(), head + rest);
+        EXPECT_TRUE(r.data.startsWith("HTTP/1.1 400 Bad Request\r\n")) << rest.toStdString() << "\n" << r.data.left(200).toStdString();
+        EXPECT_TRUE(r.closed) << rest.toStdString();
+    }
+    EXPECT_EQ(get("/Tessaly.html").status, 200);
+}
+
+// Idle connections cost the site nothing it cannot spare: past the cap the one idle longest is
+// closed, an idle connection ends after a few seconds, and a request with the token is answered
+// all along.
+TEST_F(SiteServer, IdleConnectionsAreCappedAndTimedOut) {
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    auto open = [&] {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, server->port());
+    };
+    // Up to the cap, one by one: every connection is kept.
+    for (int i = 0; i < BuiltInSiteServer::kMaxConnections; ++i) {
+        open();
+        ASSERT_TRUE(test::pumpUntil([&] { return server->connectionCount() == std::size_t(i + 1); })) << i;
+    }
+    // One more: the one idle longest goes, the others stay.
+    open();
+    EXPECT_TRUE(test::pumpUntil([&] { return idle[0]->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(idle[1]->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(server->connectionCount(), std::size_t(BuiltInSiteServer::kMaxConnections));
+
+    // A burst of twice as many: the open ones stay at the cap and the site answers.
+    for (int i = 0; i < 2 * BuiltInSiteServer::kMaxConnections; ++i) open();
+    auto closedByServer = [&] {
+        return std::count_if(idle.begin(), idle.end(),
+                             [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; });
+    };
+    EXPECT_TRUE(test::pumpUntil([&] { return closedByServer() >= 2 * BuiltInSiteServer::kMaxConnections + 1; }, 20000))
+        << closedByServer() << " closed, " << server->connectionCount() << " open";
+    EXPECT_LE(server->connectionCount(), std::size_t(BuiltInSiteServer::kMaxConnections));
+    EXPECT_EQ(get("/Tessaly.html").status, 200);
+
+    // Left idle, they all end.
+    EXPECT_TRUE(test::pumpUntil([&] { return server->connectionCount() == 0; }, 3 * BuiltInSiteServer::kIdleTimeoutMs))
+        << server->connectionCount() << " idle connections are still open";
+    EXPECT_TRUE(test::pumpUntil([&] { return closedByServer() == qsizetype(idle.size()); }));
+}
+
+// The desktop's opener and the browser never see the token: they get a ticket address that works
+// once, and the browser goes on with a cookie to the page's address without the token. A stand-in
+// for the desktop's opener records its command line and environment while it runs.
+TEST_F(SiteServer, NoProgramStartedForTheSiteCarriesTheToken) {
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    QFile opener(bin.filePath("xdg-open"));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write(("#!/bin/sh\nexec >/dev/null 2>&1\necho $$ > '" + bin.filePath("pid.tmp") + "'\nmv '" + bin.filePath("pid.tmp") + "' '" +
+                  bin.filePath("pid") + "'\nfor i in $(seq 300); do [ -e '" + bin.filePath("stop") + "' ] && break; sleep 0.1; done\n")
+                     .toUtf8());
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const test::ScopedEnv path("PATH", (bin.path() + ":" + qEnvironmentVariable("PATH")).toStdString());
+    const test::ScopedEnv desktop("XDG_CURRENT_DESKTOP", std::nullopt);
+    const test::ScopedEnv rootEnv(kMakerSiteRootEnv, std::nullopt);
+    // As the program does: the root is set in the program, not in its environment.
+    useMakerSiteRoot(server->root().toStdString());
+    useAddressesForOtherPrograms([this](const std::string& a) { return server->addressForOtherPrograms(a); });
+    struct Restore {
+        ~Restore() {
+            useMakerSiteRoot("");
+            useAddressesForOtherPrograms({});
+        }
+    } restore;
+
+    SharedState state;
+    state.PageAddress = "shop.example/item";
+    MemoryBrowserHost host;
+    test::ScriptedPrompts prompts;
+    DesktopShellOpener shell;
+    std::string status;
+    WebTools tools(WebToolServices{state, host, prompts, shell, [&](const std::string& s) { status = s; }});
+
+    tools.tutorial();
+    ASSERT_TRUE(test::pumpUntil([&] { return QFile::exists(bin.filePath("pid")); }, 20000)) << status;
+    QFile pidFile(bin.filePath("pid"));
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const QByteArray pid = pidFile.readAll().trimmed();
+    auto procFile = [&](const char* name) {
+        QFile f("/proc/" + QString::fromLatin1(pid) + "/" + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray commandLine = procFile("cmdline");
+    const QByteArray environment = procFile("environ");
+    QFile(bin.filePath("stop")).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(test::pumpUntil([&] { return !QFile::exists("/proc/" + QString::fromLatin1(pid)); }, 10000))
+        << "the stand-in ends";
+    ASSERT_FALSE(commandLine.isEmpty());
+    ASSERT_FALSE(environment.isEmpty());
+    EXPECT_FALSE(commandLine.contains(token)) << QByteArray(commandLine).replace('\0', ' ').toStdString();
+    EXPECT_FALSE(environment.contains(token));
+    const QByteArray prefix = "http://127.0.0.1:" + QByteArray::number(server->port()) + "/open/";
+    const qsizetype at = commandLine.indexOf(prefix);
+    ASSERT_GE(at, 0) << QByteArray(commandLine).replace('\0', ' ').toStdString();
+    const QByteArray ticketPath = commandLine.mid(at + prefix.size() - 6).split('\0').first();
+
+    // The browser's side: the ticket, once, for a cookie and the page without the token.
+    HttpReply r = exchange(server->port(), request("GET", ticketPath));
+    ASSERT_EQ(r.status, 303);
+    EXPECT_EQ(r.headers.value("location"), "/Tessaly.html");
+    const QByteArray cookie = r.headers.value("set-cookie").split(';').first();
+    EXPECT_FALSE(cookie.contains(token));
+    r = exchange(server->port(), "GET /Tessaly.html HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + cookie +
+                                     "\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, shipped("Tessaly.html"));
+    EXPECT_EQ(exchange(server->port(), request("GET", ticketPath)).status, 403) << "a ticket works once";
+
+    // A tool opens in a browser window through a ticket too, and ends at the service.
+    tools.internetSpeed();
+    ASSERT_EQ(host.created.size(), 1u);
+    ASSERT_EQ(host.created[0]->navigations.size(), 1u);
+    const std::string address = host.created[0]->navigations[0];
+    EXPECT_EQ(address.find(server->token()), std::string::npos) << address;
+    ASSERT_EQ(address.rfind(prefix.toStdString(), 0), 0u) << address;
+    r = exchange(server->port(), request("GET", QByteArray::fromStdString(address.substr(prefix.size() - 6))));
+    ASSERT_EQ(r.status, 303);
+    r = exchange(server->port(), "GET " + r.headers.value("location") + " HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " +
+                                     cookie + "\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(r.status, 302);
+    EXPECT_EQ(r.headers.value("location").toStdString(), SpeedTestServiceAddress());
 }
 
 }  // namespace

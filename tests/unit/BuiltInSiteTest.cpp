@@ -395,3 +395,108 @@ TEST_F(Site, ManyItemsAreCountedButOnlyTheFirstAreShown) {
 
 }  // namespace
 }  // namespace tessaly::site
+
+namespace tessaly::site {
+namespace {
+
+// Served on a port, the site answers only under its own names, takes posts only from its own
+// pages, and lets another program in only through a one-use ticket that becomes a session cookie.
+class ServedSite : public Site {
+protected:
+    void SetUp() override { site.serveOn(4711, "fedcba9876543210fedcba9876543210"); }
+
+    SiteRequest request(const std::string& method, const std::string& path, const std::string& host,
+                        const std::string& origin = {}, const std::string& cookie = {}) {
+        SiteRequest r{method, path, "title=a", "application/x-www-form-urlencoded", method == "POST" ? "websites=a" : ""};
+        r.host = host;
+        r.origin = origin;
+        r.cookie = cookie;
+        return r;
+    }
+};
+
+TEST_F(ServedSite, OnlyItsOwnHostNamesAndItsOwnPagesAreAnswered) {
+    const std::string page = "/" + site.token() + "/Tessaly.html";
+    const std::string form = "/" + site.token() + "/Quillet/ImagesPage.php";
+    struct {
+        std::string method, path, host, origin;
+        int status;
+    } cases[] = {
+        {"GET", page, "127.0.0.1:4711", "", 200},
+        {"GET", page, "localhost:4711", "", 200},
+        {"GET", page, "LOCALHOST:4711", "", 200},
+        {"GET", page, "[::1]:4711", "", 200},
+        {"GET", page, "evil.example:4711", "", 421},
+        {"GET", page, "evil.example", "", 421},
+        {"GET", page, "127.0.0.1", "", 421},
+        {"GET", page, "127.0.0.1:4712", "", 421},
+        {"GET", page, "127.0.0.2:4711", "", 421},
+        {"GET", page, "", "", 421},
+        {"GET", "/nothing", "evil.example", "", 421},
+        {"POST", form, "127.0.0.1:4711", "", 200},        // Tessaly's own window: no origin sent
+        {"POST", form, "127.0.0.1:4711", "null", 200},    // or its pages on file
+        {"POST", form, "127.0.0.1:4711", "http://127.0.0.1:4711", 200},
+        {"POST", form, "127.0.0.1:4711", "http://localhost:4711", 200},
+        {"POST", form, "127.0.0.1:4711", "http://evil.example", 403},
+        {"POST", form, "127.0.0.1:4711", "https://127.0.0.1:4711", 403},
+        {"POST", form, "127.0.0.1:4711", "http://127.0.0.1:4712", 403},
+        {"POST", form, "127.0.0.1:4711", "http://127.0.0.1:47110", 403},
+        {"POST", form, "evil.example", "http://evil.example", 421},
+    };
+    for (const auto& c : cases) {
+        const SiteResponse r = site.answer(request(c.method, c.path, c.host, c.origin));
+        EXPECT_EQ(r.status, c.status) << c.method << " " << c.host << " " << c.origin;
+        if (c.status == 421) {
+            EXPECT_EQ(r.body.find(site.token()), std::string::npos) << "a refusal does not tell the token";
+        }
+    }
+}
+
+TEST_F(ServedSite, ATicketWorksOnceAndOpensASessionWithoutTheToken) {
+    const std::string ticketPath = site.issueTicket("/Tessaly.html", "ticket1");
+    EXPECT_EQ(ticketPath, "/open/ticket1");
+    EXPECT_EQ(site.answer(request("GET", "/open/ticket1", "evil.example")).status, 421);
+    EXPECT_EQ(site.answer(request("POST", "/open/ticket1", "127.0.0.1:4711")).status, 405);
+    EXPECT_EQ(site.answer(request("GET", "/open/ticket2", "127.0.0.1:4711")).status, 403);
+
+    const SiteResponse opened = site.answer(request("GET", "/open/ticket1", "127.0.0.1:4711"));
+    ASSERT_EQ(opened.status, 303);
+    EXPECT_EQ(opened.header("Location"), "/Tessaly.html");
+    const std::string cookie = opened.header("Set-Cookie");
+    EXPECT_EQ(cookie, "tessaly_4711=fedcba9876543210fedcba9876543210; Path=/; HttpOnly; SameSite=Strict");
+    EXPECT_EQ(opened.body.find(site.token()), std::string::npos);
+    EXPECT_EQ(site.answer(request("GET", "/open/ticket1", "127.0.0.1:4711")).status, 403) << "spent";
+
+    const std::string session = "other=1; tessaly_4711=fedcba9876543210fedcba9876543210";
+    SiteResponse r = site.answer(request("GET", "/Tessaly.html", "127.0.0.1:4711", "", session));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "<h1>Guide</h1>");
+    r = site.answer(request("GET", "/nothing.html", "127.0.0.1:4711", "", session));
+    EXPECT_EQ(r.status, 404);
+    EXPECT_EQ(r.body.find(site.token()), std::string::npos) << "a page of the session links no tokened address";
+    EXPECT_EQ(site.answer(request("GET", "/Tessaly.html", "127.0.0.1:4711")).status, 404) << "no cookie";
+    EXPECT_EQ(site.answer(request("GET", "/Tessaly.html", "127.0.0.1:4711", "", "tessaly_4711=fedcba98")).status, 404);
+    EXPECT_EQ(site.answer(request("GET", "/Tessaly.html", "127.0.0.1:4711", "", "tessaly_4712=fedcba9876543210fedcba9876543210")).status, 404);
+    // A session posts only from the site's own pages, never with an empty or opaque origin.
+    EXPECT_EQ(site.answer(request("POST", "/Quillet/ImagesPage.php", "127.0.0.1:4711", "", session)).status, 403);
+    EXPECT_EQ(site.answer(request("POST", "/Quillet/ImagesPage.php", "127.0.0.1:4711", "null", session)).status, 403);
+    EXPECT_EQ(site.answer(request("POST", "/Quillet/ImagesPage.php", "127.0.0.1:4711", "http://127.0.0.1:4711", session))
+                  .status,
+              200);
+
+    for (int i = 0; i < int(BuiltInSite::kMaxTickets) + 1; ++i) site.issueTicket("/Tessaly.html", "t" + std::to_string(i));
+    EXPECT_EQ(site.answer(request("GET", "/open/t0", "127.0.0.1:4711")).status, 403) << "the oldest was dropped";
+    EXPECT_EQ(site.answer(request("GET", "/open/t1", "127.0.0.1:4711")).status, 303);
+}
+
+TEST_F(ServedSite, TheVideoPlayersGetNoReferrer) {
+    const SiteResponse r = site.answer({"POST", "/" + site.token() + "/Quillet/VideosPage.php", "title=",
+                                        "application/x-www-form-urlencoded", "websites=dQw4w9WgXcQ", "127.0.0.1:4711"});
+    ASSERT_EQ(r.status, 200);
+    EXPECT_NE(r.body.find("referrerpolicy=\"no-referrer\""), std::string::npos);
+    EXPECT_EQ(r.body.find("strict-origin"), std::string::npos);
+    EXPECT_EQ(r.header("Referrer-Policy"), "no-referrer");
+}
+
+}  // namespace
+}  // namespace tessaly::site

@@ -1,182 +1,250 @@
 #include "site/BuiltInSiteServer.h"
 
-#include <QAbstractHttpServer>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
-#include <QVariant>
 #include <algorithm>
 #include <array>
-#include <iostream>
-#include <limits>
+#include <vector>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "desktop/QtText.h"
+#include "site/HttpFraming.h"
 
 namespace tessaly {
 namespace {
 
-// Headers of a request may take this much beside the body before the request counts as too large.
-constexpr qint64 kHeaderAllowance = 64 * 1024;
+// After its last answer a connection is kept this long for the client to read it and go.
+constexpr int kLingerMs = 2000;
+// How often open connections are checked against their time limits (only while there are any).
+constexpr int kSweepMs = 500;
+// How long accepting rests when the process has no descriptor left.
+constexpr int kAcceptRestMs = 250;
+// What Qt may hold of a connection's unread bytes; the reader refuses a request long before.
+constexpr qint64 kReadBufferBytes = 256 * 1024;
 
-std::string newToken() {
+std::string randomHex() {
     std::array<quint32, 4> words{};
     QRandomGenerator::system()->fillRange(words.data(), words.size());
     return QByteArray(reinterpret_cast<const char*>(words.data()), sizeof(words)).toHex().toStdString();
 }
 
-void writeResponse(QTcpSocket* socket, const site::SiteResponse& r, bool withBody) {
+QByteArray responseBytes(const site::SiteResponse& r, bool withBody, bool close) {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + " " + toQByteArray(r.reason) + "\r\n";
     head += "Content-Type: " + toQByteArray(r.contentType) + "\r\n";
     for (const auto& [name, value] : r.headers) head += toQByteArray(name) + ": " + toQByteArray(value) + "\r\n";
-    head += "Content-Length: " + QByteArray::number(qsizetype(r.body.size())) + "\r\n\r\n";
-    socket->write(head);
-    if (withBody) socket->write(toQByteArray(r.body));
+    head += "Content-Length: " + QByteArray::number(qsizetype(r.body.size())) + "\r\n";
+    if (close) head += "Connection: close\r\n";
+    head += "\r\n";
+    if (withBody) head += toQByteArray(r.body);
+    return head;
 }
 
-// Watches the bytes of one connection before the HTTP server reads them, and answers 413 as soon
-// as a request's headers announce, or its bytes reach, more than the site reads. The server
-// itself (Qt 6.4) would keep a whole body in memory however large it is.
-class RequestSizeGuard : public QObject {
-public:
-    explicit RequestSizeGuard(QTcpSocket* socket) : QObject(socket), m_socket(socket) {
-        connect(socket, &QTcpSocket::readyRead, this, &RequestSizeGuard::look);
-        socket->setProperty(kProperty, QVariant::fromValue<QObject*>(this));
-    }
-    static RequestSizeGuard* of(QTcpSocket* socket) {
-        return static_cast<RequestSizeGuard*>(socket->property(kProperty).value<QObject*>());
-    }
-    // A request was answered: the next one starts.
-    void reset() {
-        m_received = 0;
-        m_head.clear();
-        m_headDone = false;
-    }
+// Accepted connections wait in the listener's short queue until the event loop hands them over,
+// so a burst is taken in batches, and the connections already taken are read in between.
+constexpr int kAcceptBatch = 32;
 
-private:
-    void look() {
-        if (m_refused) return;
-        const qint64 fresh = m_socket->bytesAvailable();
-        m_received += fresh;
-        if (!m_headDone) {
-            m_head += m_socket->peek(std::min<qint64>(fresh, kHeaderAllowance));
-            const qsizetype end = m_head.indexOf("\r\n\r\n");
-            if (end >= 0) {
-                m_headDone = true;
-                if (announcedLength(m_head.left(end)) > qint64(site::kMaxRequestBody)) return refuse();
-            } else if (m_head.size() >= kHeaderAllowance) {
-                return refuse();
-            }
-        }
-        if (m_received > qint64(site::kMaxRequestBody) + kHeaderAllowance) refuse();
-    }
-
-    static qint64 announcedLength(const QByteArray& head) {
-        for (const QByteArray& line : head.split('\n')) {
-            const qsizetype colon = line.indexOf(':');
-            if (colon > 0 && line.left(colon).trimmed().compare("content-length", Qt::CaseInsensitive) == 0) {
-                bool ok = false;
-                const qint64 n = line.mid(colon + 1).trimmed().toLongLong(&ok);
-                return ok ? n : std::numeric_limits<qint64>::max();
-            }
-        }
-        return 0;
-    }
-
-    // The server no longer hears this connection: the answer goes out, what the client still sends
-    // is read and dropped (closing on unread data would reset the connection before the client
-    // reads the answer), and the connection closes after a short while.
-    void refuse() {
-        m_refused = true;
-        QObject::disconnect(m_socket, &QTcpSocket::readyRead, nullptr, nullptr);
-        site::SiteResponse r = site::BuiltInSite::tooLarge();
-        r.headers.emplace_back("Connection", "close");
-        writeResponse(m_socket, r, true);
-        QTcpSocket* socket = m_socket;
-        connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->skip(socket->bytesAvailable()); });
-        socket->skip(socket->bytesAvailable());
-        QTimer::singleShot(2000, socket, [socket] { socket->disconnectFromHost(); });
-    }
-
-    static constexpr const char* kProperty = "tessalySizeGuard";
-    QTcpSocket* m_socket;
-    qint64 m_received = 0;
-    QByteArray m_head;
-    bool m_headDone = false;
-    bool m_refused = false;
-};
-
-// Gives every new connection its size guard before the HTTP server connects its own reader, so
-// the guard sees each chunk first.
-class GuardedTcpServer : public QTcpServer {
+class SiteListener : public QTcpServer {
 protected:
     void incomingConnection(qintptr descriptor) override {
         auto* socket = new QTcpSocket(this);
         if (!socket->setSocketDescriptor(descriptor)) {
+            ::close(static_cast<int>(descriptor));
             delete socket;
             return;
         }
-        new RequestSizeGuard(socket);
         addPendingConnection(socket);
     }
 };
 
-class SiteHttpServer : public QAbstractHttpServer {
-public:
-    explicit SiteHttpServer(const site::BuiltInSite& site) : m_site(site) {}
+}  // namespace
 
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
-        if (auto* guard = RequestSizeGuard::of(socket)) guard->reset();
-        const bool head = request.method() == QHttpServerRequest::Method::Head;
+// The open connections of the site and their limits.
+class SiteConnections : public QObject {
+public:
+    explicit SiteConnections(site::BuiltInSite site) : m_site(std::move(site)) {
+        m_clock.start();
+        m_listener.setMaxPendingConnections(kAcceptBatch);
+        connect(&m_listener, &QTcpServer::newConnection, this, &SiteConnections::takePending, Qt::QueuedConnection);
+        connect(&m_listener, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) { rest(); });
+        m_sweep.setInterval(kSweepMs);
+        connect(&m_sweep, &QTimer::timeout, this, &SiteConnections::sweep);
+    }
+    ~SiteConnections() override {
+        for (auto& c : m_open) {
+            c->socket->disconnect(this);
+            c->socket->abort();
+        }
+    }
+
+    site::BuiltInSite m_site;
+    SiteListener m_listener;
+
+    std::size_t count() const { return m_open.size(); }
+
+private:
+    struct Connection {
+        QTcpSocket* socket = nullptr;
+        site::HttpRequestReader reader{site::kMaxRequestBody};
+        qint64 lastActivity = 0;    // ms on m_clock
+        qint64 requestStarted = -1;  // when the first byte of the request under way came
+        qint64 closingSince = -1;   // when the last answer was written
+    };
+
+    qint64 now() const { return m_clock.elapsed(); }
+
+    void takePending() {
+        while (QTcpSocket* socket = m_listener.nextPendingConnection()) adopt(socket);
+    }
+
+    void adopt(QTcpSocket* socket) {
+        if (m_open.size() >= std::size_t(BuiltInSiteServer::kMaxConnections)) evictOne();
+        socket->setParent(this);
+        socket->setReadBufferSize(kReadBufferBytes);
+        auto c = std::make_unique<Connection>();
+        c->socket = socket;
+        c->lastActivity = now();
+        // A client that sent its request with the connection is not idle, though not read yet.
+        char first = 0;
+        if (::recv(static_cast<int>(socket->socketDescriptor()), &first, 1, MSG_PEEK | MSG_DONTWAIT) == 1)
+            c->requestStarted = c->lastActivity;
+        Connection* raw = c.get();
+        m_open.push_back(std::move(c));
+        connect(socket, &QTcpSocket::readyRead, this, [this, raw] { read(raw); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, raw] { written(raw); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, raw] { drop(raw, false); });
+        if (!m_sweep.isActive()) m_sweep.start();
+    }
+
+    // Out of descriptors: some go back by closing the connections idle longest, and accepting
+    // rests for a moment (the waiting clients stay queued by the system) instead of failing again
+    // at once.
+    void rest() {
+        for (std::size_t i = 0, n = std::max<std::size_t>(1, m_open.size() / 4); i < n && !m_open.empty(); ++i)
+            evictOne();
+        QTimer::singleShot(kAcceptRestMs, this, [this] { m_listener.resumeAccepting(); });
+    }
+
+    static bool idle(const Connection& c) { return c.requestStarted < 0 || c.closingSince >= 0; }
+
+    // The connection idle longest goes; when none is idle, the one whose request began first.
+    void evictOne() {
+        Connection* victim = nullptr;
+        for (auto& c : m_open) {
+            const bool cIdle = idle(*c);
+            const bool victimIdle = victim && idle(*victim);
+            if (!victim || (cIdle && !victimIdle) || (cIdle == victimIdle && c->lastActivity < victim->lastActivity))
+                victim = c.get();
+        }
+        if (victim) drop(victim, true);
+    }
+
+    void read(Connection* c) {
+        QTcpSocket* socket = c->socket;
+        if (c->closingSince >= 0) {
+            socket->skip(socket->bytesAvailable());
+            return;
+        }
+        const QByteArray data = socket->readAll();
+        if (data.isEmpty()) return;
+        c->lastActivity = now();
+        if (c->requestStarted < 0) c->requestStarted = c->lastActivity;
+        auto state = c->reader.feed(std::string_view(data.constData(), std::size_t(data.size())));
+        if (c->reader.takeContinue()) socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+        while (state == site::HttpRequestReader::State::Complete) {
+            const site::HttpRequest request = c->reader.take();
+            c->requestStarted = c->reader.started() ? now() : -1;
+            if (!answer(c, request)) return;
+            state = c->reader.state();
+        }
+        if (state == site::HttpRequestReader::State::Refused) {
+            const site::SiteResponse r = site::BuiltInSite::refused(c->reader.refusedStatus(), c->reader.refusedReason(),
+                                                                    c->reader.refusedText());
+            socket->write(responseBytes(r, true, true));
+            finish(c);
+        }
+    }
+
+    // Answers one request; false when the connection ends with it.
+    bool answer(Connection* c, const site::HttpRequest& request) {
         site::SiteResponse response;
-        if (!request.remoteAddress().isLoopback()) {
+        if (!c->socket->peerAddress().isLoopback()) {
             response.status = 403;
             response.reason = "Forbidden";
         } else {
             site::SiteRequest r;
-            r.method = methodName(request.method());
-            r.path = request.url().path(QUrl::FullyEncoded).toStdString();
-            r.query = request.url().query(QUrl::FullyEncoded).toStdString();
-            r.contentType = request.value("Content-Type").toStdString();
-            r.body = request.body().toStdString();
+            r.method = request.method;
+            // Read as browsers write addresses: a stray "%" stands for itself, as "%25".
+            const QUrl url = QUrl::fromEncoded("http://site" + QByteArray::fromStdString(request.target),
+                                               QUrl::TolerantMode);
+            r.path = url.path(QUrl::FullyEncoded).toStdString();
+            r.query = url.query(QUrl::FullyEncoded).toStdString();
+            r.contentType = request.header("content-type");
+            r.body = request.body;
+            r.host = request.header("host");
+            r.origin = request.header("origin");
+            for (const auto& [name, value] : request.headers)
+                if (name == "cookie") r.cookie += (r.cookie.empty() ? "" : "; ") + value;
             response = m_site.answer(r);
         }
-        writeResponse(socket, response, !head);
-        return true;
+        c->socket->write(responseBytes(response, request.method != "HEAD", !request.keepAlive));
+        if (request.keepAlive) return true;
+        finish(c);
+        return false;
     }
 
-    void missingHandler(const QHttpServerRequest&, QTcpSocket* socket) override {
-        writeResponse(socket, site::SiteResponse{404, "Not Found", "text/plain; charset=utf-8", {}, "Not found\n"}, true);
+    // The last answer is written: once it is sent, the server's side of the connection is shut,
+    // so the client reads to its end; what the client still sends is read and dropped (closing on
+    // unread data would reset the connection before the client reads the answer).
+    void finish(Connection* c) {
+        c->closingSince = now();
+        written(c);
     }
 
-private:
-    static std::string methodName(QHttpServerRequest::Method m) {
-        using M = QHttpServerRequest::Method;
-        switch (m) {
-            case M::Get: return "GET";
-            case M::Head: return "HEAD";
-            case M::Post: return "POST";
-            case M::Put: return "PUT";
-            case M::Delete: return "DELETE";
-            case M::Options: return "OPTIONS";
-            case M::Patch: return "PATCH";
-            case M::Connect: return "CONNECT";
-            case M::Trace: return "TRACE";
-            default: return "UNKNOWN";
+    void written(Connection* c) {
+        if (c->closingSince < 0 || c->socket->bytesToWrite() > 0) return;
+        ::shutdown(static_cast<int>(c->socket->socketDescriptor()), SHUT_WR);
+    }
+
+    void drop(Connection* c, bool reset) {
+        const auto it = std::find_if(m_open.begin(), m_open.end(), [c](const auto& p) { return p.get() == c; });
+        if (it == m_open.end()) return;
+        std::unique_ptr<Connection> gone = std::move(*it);
+        m_open.erase(it);
+        QTcpSocket* socket = gone->socket;
+        socket->disconnect(this);
+        if (reset)
+            socket->abort();
+        else
+            socket->close();
+        socket->deleteLater();
+        if (m_open.empty()) m_sweep.stop();
+    }
+
+    void sweep() {
+        const qint64 t = now();
+        std::vector<Connection*> late;
+        for (auto& c : m_open) {
+            if (c->closingSince >= 0       ? t - c->closingSince > kLingerMs
+                : c->requestStarted >= 0 ? t - c->requestStarted > BuiltInSiteServer::kRequestTimeoutMs
+                                         : t - c->lastActivity > BuiltInSiteServer::kIdleTimeoutMs)
+                late.push_back(c.get());
         }
+        for (Connection* c : late) drop(c, true);
     }
 
-    const site::BuiltInSite& m_site;
+    std::vector<std::unique_ptr<Connection>> m_open;
+    QTimer m_sweep;
+    QElapsedTimer m_clock;
 };
 
-}  // namespace
-
-BuiltInSiteServer::BuiltInSiteServer(site::BuiltInSite site) : m_site(std::move(site)) {}
+BuiltInSiteServer::BuiltInSiteServer() = default;
 
 BuiltInSiteServer::~BuiltInSiteServer() = default;
 
@@ -187,30 +255,41 @@ std::unique_ptr<BuiltInSiteServer> BuiltInSiteServer::start(site::BuiltInSite::F
         if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
         return file.readAll().toStdString();
     };
-    std::unique_ptr<BuiltInSiteServer> server(
-        new BuiltInSiteServer(site::BuiltInSite(newToken(), std::move(facts), std::move(files))));
-    auto tcp = std::make_unique<GuardedTcpServer>();
-    if (!tcp->listen(QHostAddress::LocalHost, 0)) {
-        if (error) *error = "Tessaly's built-in site could not start: " + tcp->errorString();
+    std::unique_ptr<BuiltInSiteServer> server(new BuiltInSiteServer());
+    server->m_connections = std::make_unique<SiteConnections>(
+        site::BuiltInSite(randomHex(), std::move(facts), std::move(files)));
+    SiteListener& listener = server->m_connections->m_listener;
+    // Connections wait in the system's queue until they are accepted; a long queue keeps a burst
+    // of them (a browser opening its connections, a flood) from being held back by retries.
+    listener.setListenBacklogSize(1024);
+    if (!listener.listen(QHostAddress::LocalHost, 0)) {
+        if (error) *error = "Tessaly's built-in site could not start: " + listener.errorString();
         return nullptr;
     }
-    server->m_http = std::make_unique<SiteHttpServer>(server->m_site);
-    server->m_http->bind(tcp.release());
+    server->m_connections->m_site.serveOn(listener.serverPort(), randomHex());
     return server;
 }
 
-QHostAddress BuiltInSiteServer::address() const {
-    const auto servers = m_http->servers();
-    return servers.isEmpty() ? QHostAddress() : servers.first()->serverAddress();
-}
+const std::string& BuiltInSiteServer::token() const { return m_connections->m_site.token(); }
 
-quint16 BuiltInSiteServer::port() const {
-    const auto servers = m_http->servers();
-    return servers.isEmpty() ? 0 : servers.first()->serverPort();
-}
+site::BuiltInSite& BuiltInSiteServer::site() { return m_connections->m_site; }
+
+QHostAddress BuiltInSiteServer::address() const { return m_connections->m_listener.serverAddress(); }
+
+quint16 BuiltInSiteServer::port() const { return m_connections->m_listener.serverPort(); }
+
+std::size_t BuiltInSiteServer::connectionCount() const { return m_connections->count(); }
 
 QString BuiltInSiteServer::root() const {
-    return "http://127.0.0.1:" + QString::number(port()) + "/" + QString::fromStdString(m_site.token());
+    return "http://127.0.0.1:" + QString::number(port()) + "/" + QString::fromStdString(token());
+}
+
+std::string BuiltInSiteServer::addressForOtherPrograms(const std::string& address) {
+    const std::string root = this->root().toStdString();
+    if (address.compare(0, root.size(), root) != 0 || address.size() == root.size() || address[root.size()] != '/')
+        return address;
+    const std::string ticketPath = m_connections->m_site.issueTicket(address.substr(root.size()), randomHex());
+    return "http://127.0.0.1:" + std::to_string(port()) + ticketPath;
 }
 
 QString shippedSiteRoot(const QString& siteFolder) { return QUrl::fromLocalFile(siteFolder).toString(); }

@@ -25,7 +25,7 @@ WebTools::WebTools(WebToolServices services) : m_services(std::move(services)) {
 void WebTools::openToolWindow(const std::string& tool, const std::string& address) {
     std::shared_ptr<BrowserApplication> browser = m_services.host.createBrowserApplication();
     browser->setVisible(true);
-    browser->Navigate(address);
+    browser->Navigate(addressForOtherPrograms(address));
     const std::string where = browser->openedIn();
     m_services.tellStatus(tool + " opened in " + (where.empty() ? "a new browser window" : where) + ".");
 }
@@ -65,7 +65,7 @@ void WebTools::savePage() {
 
 // Opens in the desktop's default browser; whether a handler started is not examined.
 void WebTools::tutorial() {
-    m_services.shell.open(productPageAddress());
+    m_services.shell.open(addressForOtherPrograms(productPageAddress()));
     m_services.tellStatus("Tutorial opened in your default browser.");
 }
 

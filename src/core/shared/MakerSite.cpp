@@ -12,6 +12,11 @@ std::optional<std::string>& chosenRoot() {
     return root;
 }
 
+std::function<std::string(const std::string&)>& otherProgramAddress() {
+    static std::function<std::string(const std::string&)> convert;
+    return convert;
+}
+
 std::string withoutTrailingSlashes(std::string root) {
     while (!root.empty() && root.back() == '/') root.pop_back();
     return root;
@@ -29,7 +34,20 @@ std::string MakerSiteRoot() {
     return withoutTrailingSlashes(environmentOr(kMakerSiteRootEnv, ""));
 }
 
-void useMakerSiteRoot(std::string root) { chosenRoot() = withoutTrailingSlashes(std::move(root)); }
+void useMakerSiteRoot(std::string root) {
+    if (root.empty())
+        chosenRoot().reset();
+    else
+        chosenRoot() = withoutTrailingSlashes(std::move(root));
+}
+
+std::string addressForOtherPrograms(const std::string& address) {
+    return otherProgramAddress() ? otherProgramAddress()(address) : address;
+}
+
+void useAddressesForOtherPrograms(std::function<std::string(const std::string&)> convert) {
+    otherProgramAddress() = std::move(convert);
+}
 
 std::string configuredRemoteSiteRoot(SettingsStore& settings) {
     std::string root = environmentOr(kMakerSiteRootEnv, "");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "shared/SettingsStore.h"
@@ -53,8 +54,16 @@ constexpr const char* kPrivatePlayerEnv = "TESSALY_PLAYER_BASE";
 // TESSALY_SITE_ROOT, else empty text.
 std::string MakerSiteRoot();
 
-// Sets the root for the rest of the run (trailing slashes are dropped).
+// Sets the root for the rest of the run (trailing slashes are dropped); empty text goes back to
+// the environment variable.
 void useMakerSiteRoot(std::string root);
+
+// The address to hand another program (the desktop's opener, a browser) for `address`. The
+// built-in site registers, with useAddressesForOtherPrograms, a conversion that turns its own
+// addresses, whose token is a reusable secret, into one-use ticket addresses; without one, and
+// for any address that is not the built-in site's, the address as it is.
+std::string addressForOtherPrograms(const std::string& address);
+void useAddressesForOtherPrograms(std::function<std::string(const std::string&)> convert);
 
 // The remote site the person named (TESSALY_SITE_ROOT, else the setting Tessaly / Site / Root),
 // without trailing slashes; empty text when none is named, which means the built-in site.

@@ -1,5 +1,6 @@
 #include "site/BuiltInSite.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "shared/MakerSite.h"
@@ -69,19 +70,117 @@ SiteResponse BuiltInSite::tooLarge() {
                            ""));
 }
 
-SiteResponse BuiltInSite::status(int code, const char* reason, const std::string& text) const {
-    return page(code, reason, statusPage(code, reason, text, "/" + m_token + kStylesheetPath));
+SiteResponse BuiltInSite::refused(int status, const std::string& reason, const std::string& text) {
+    if (status == 413) return tooLarge();
+    return page(status, reason.c_str(), statusPage(status, reason, text, ""));
 }
 
-SiteResponse BuiltInSite::answer(const SiteRequest& request) const {
-    // The first segment must be the token; without it the site answers as if nothing were there.
+SiteResponse BuiltInSite::status(int code, const char* reason, const std::string& text) const {
+    return page(code, reason, statusPage(code, reason, text, m_root + kStylesheetPath));
+}
+
+void BuiltInSite::serveOn(std::uint16_t port, std::string sessionSecret) {
+    m_port = port;
+    m_sessionSecret = std::move(sessionSecret);
+}
+
+std::string BuiltInSite::issueTicket(const std::string& target, std::string ticket) {
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(m_tickets, [&](const Ticket& t) { return now - t.issued > kTicketLifetime; });
+    if (m_tickets.size() >= kMaxTickets) m_tickets.erase(m_tickets.begin());
+    m_tickets.push_back({ticket, target, now});
+    return "/open/" + ticket;
+}
+
+// The names the site goes by on this computer, with its port.
+bool BuiltInSite::hostIsOurs(const std::string& host) const {
+    const std::string port = ":" + std::to_string(m_port);
+    const std::string name = text::lowerAscii(host);
+    return name == "127.0.0.1" + port || name == "localhost" + port || name == "[::1]" + port;
+}
+
+bool BuiltInSite::originIsOurs(const std::string& origin) const {
+    return text::startsWithNoCase(origin, "http://") && hostIsOurs(origin.substr(7));
+}
+
+// Cookies are kept per host, not per port: the port in the name keeps two runs apart.
+std::string BuiltInSite::cookieName() const { return "tessaly_" + std::to_string(m_port); }
+
+bool BuiltInSite::hasSession(const std::string& cookie) const {
+    if (m_sessionSecret.empty()) return false;
+    const std::string name = cookieName() + "=";
+    std::string_view rest = cookie;
+    while (!rest.empty()) {
+        const std::size_t semicolon = rest.find(';');
+        std::string_view item = rest.substr(0, semicolon);
+        while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+        while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+        if (item.starts_with(name) && sameToken(std::string(item.substr(name.size())), m_sessionSecret)) return true;
+        if (semicolon == std::string_view::npos) break;
+        rest.remove_prefix(semicolon + 1);
+    }
+    return false;
+}
+
+// A ticket is spent by its first request, good or not for the page it leads to. The browser gets
+// the session cookie and goes on to the page's address, which carries no secret.
+SiteResponse BuiltInSite::redeemTicket(const SiteRequest& request, const std::string& ticket) {
+    if (request.method != "GET" && request.method != "HEAD") {
+        SiteResponse r = page(405, "Method Not Allowed",
+                              statusPage(405, "Method Not Allowed", "This address is opened, not posted to.", ""));
+        r.headers.emplace_back("Allow", kGetOrHead);
+        return r;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(m_tickets, [&](const Ticket& t) { return now - t.issued > kTicketLifetime; });
+    const auto found = std::find_if(m_tickets.begin(), m_tickets.end(),
+                                    [&](const Ticket& t) { return sameToken(t.ticket, ticket); });
+    if (found == m_tickets.end())
+        return page(403, "Forbidden",
+                    statusPage(403, "Forbidden",
+                               "This address of Tessaly's built-in site works once and for two minutes, and it has "
+                               "been used or is too old. Press the button in Tessaly's window again.",
+                               ""));
+    const std::string target = found->target;
+    m_tickets.erase(found);
+    SiteResponse r = page(303, "See Other", redirectPage(target));
+    r.headers.emplace_back("Location", target);
+    r.headers.emplace_back("Set-Cookie", cookieName() + "=" + m_sessionSecret + "; Path=/; HttpOnly; SameSite=Strict");
+    return r;
+}
+
+SiteResponse BuiltInSite::answer(const SiteRequest& request) {
     const std::string& path = request.path;
+    m_root.clear();
+    // A page of another site that gets the browser to ask for this one under that site's own name
+    // (DNS rebinding) names itself in Host, and is not answered.
+    if (m_port != 0 && !hostIsOurs(request.host))
+        return page(421, "Misdirected Request",
+                    statusPage(421, "Misdirected Request",
+                               "Tessaly's built-in site answers only at 127.0.0.1, localhost or [::1] with its port.",
+                               ""));
+    constexpr std::string_view kTicketPath = "/open/";
+    if (m_port != 0 && path.starts_with(kTicketPath)) return redeemTicket(request, path.substr(kTicketPath.size()));
+
+    // The first segment must be the token, or the browser must hold the session's cookie; without
+    // either the site answers as if nothing were there.
     const std::size_t segmentEnd = path.find('/', 1);
-    if (path.empty() || path[0] != '/' || segmentEnd == std::string::npos ||
-        !sameToken(path.substr(1, segmentEnd - 1), m_token))
+    const bool tokened = !path.empty() && path[0] == '/' && segmentEnd != std::string::npos &&
+                         sameToken(path.substr(1, segmentEnd - 1), m_token);
+    const bool session = !tokened && !path.empty() && path[0] == '/' && hasSession(request.cookie);
+    if (!tokened && !session)
         return page(404, "Not Found", statusPage(404, "Not Found", "There is no page at this address.", ""));
+    if (tokened) m_root = "/" + m_token;
+    // A form of another site, or of another program on this computer, may not drive the site.
+    // Tessaly's own window posts from its pages on file, whose origin is "null", to the tokened
+    // address; a browser in a session posts only from the site's own pages.
+    if (request.method == "POST" && m_port != 0) {
+        const bool fromOwnWindow = tokened && (request.origin.empty() || request.origin == "null");
+        if (!fromOwnWindow && !originIsOurs(request.origin))
+            return status(403, "Forbidden", "Tessaly's built-in site takes posts only from its own pages.");
+    }
     if (request.body.size() > kMaxRequestBody) return tooLarge();
-    const auto decoded = percentDecode(std::string_view(path).substr(segmentEnd));
+    const auto decoded = percentDecode(std::string_view(path).substr(tokened ? segmentEnd : 0));
     if (!decoded) return status(400, "Bad Request", "The page's address is not correctly encoded.");
     return route(request, *decoded);
 }

@@ -123,7 +123,7 @@ std::string videosPage(const std::string& title, const std::vector<std::string>&
             body += "<figure class=\"player\"><iframe class=\"player\" src=\"" + html(base + players[i].first) +
                     "\" title=\"" + html(players[i].second) +
                     "\" allow=\"encrypted-media; picture-in-picture; fullscreen\""
-                    " referrerpolicy=\"strict-origin\" loading=\"lazy\"></iframe><figcaption>" +
+                    " referrerpolicy=\"no-referrer\" loading=\"lazy\"></iframe><figcaption>" +
                     html(players[i].second) + "</figcaption></figure>\n";
         }
         body += "</div>\n";
