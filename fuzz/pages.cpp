@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "FuzzDatabase.h"
 #include "FuzzSupport.h"
 #include "browser_host/MemoryBrowserHost.h"
 #include "page_generators/PostFormPage.h"
@@ -44,7 +45,7 @@ struct Window {
     explicit Window(const std::string& folder) {
         state.AppPath = folder;
         state.SiteBaseUrl = "http://127.0.0.1:9/Quillet";
-        state.AlbumConnection = SqliteConnection::openFile(":memory:");
+        state.AlbumConnection = fuzz::emptyAlbumDatabase();
         logic = std::make_unique<frmPreviewImages>(PreviewServices{state, host, prompts, app, pump, shell},
                                                    PreviewBrowsers{preview, hidden, ad}, view);
     }
