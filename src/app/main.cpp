@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 #include "PreviewWindow.h"
@@ -25,6 +26,7 @@
 #include "desktop/QtSettingsStore.h"
 #include "desktop/QtWaitPump.h"
 #include "desktop/ResourceFolder.h"
+#include "desktop/SessionTempFolder.h"
 #include "devtools/DevToolsBrowserHost.h"
 #include "extension/BrowserLink.h"
 #include "extension/ExtensionBrowserHost.h"
@@ -32,6 +34,7 @@
 #include "logging/Logging.h"
 #include "shared/Failure.h"
 #include "shared/MakerSite.h"
+#include "shared/ProgramTexts.h"
 #include "shared/Text.h"
 #include "site/BuiltInSiteServer.h"
 #include "sqlite/SqliteConnection.h"
@@ -177,13 +180,22 @@ int runWindow(const ProgramArguments& arguments, const std::string& commandLine,
 
     QtAlbumWindowLauncher albumWindows(AlbumWindowServices{state, prompts, shell}, QString::fromStdString(state.AppPath));
 
+    // Temporary files of this run go in a folder of their own, removed at every end; folders left
+    // by a run that crashed go now. SIGTERM, SIGINT and SIGHUP end the program normally.
+    removeStaleTempFolders(QDir::tempPath());
+    endOnSignals();
+    sessionTempFolder();
+
     std::unique_ptr<PreviewWindow> window;
     std::unique_ptr<BuiltInSiteServer> siteServer = startSite(commandLine, settings, state, window);
+    std::optional<std::string> albumDamage;
     auto showPreview = [&] {
         // The album database, opened (and made on first use) when the window opens. When it
         // cannot be opened the program still runs; each album action tries again and, while the
         // database stays unopenable, reports why, as it reports any database failure.
         const std::string albumPath = albumDatabasePath(arguments.value("album-db").value_or(""));
+        // A damaged file is told at the start, with the albums that can still be read.
+        albumDamage = albumDatabaseDamage(albumPath);
         auto albums = std::make_shared<OpenOnUseConnection>([albumPath] { return SqliteConnection::openFile(albumPath); });
         try {
             albums->ensureOpen();
@@ -205,14 +217,17 @@ int runWindow(const ProgramArguments& arguments, const std::string& commandLine,
         albumWindows.setOwner(window.get());
         prompts.setOwner(window.get());
         window->showAndLoad();
+        if (albumDamage) prompts.messageBox(*albumDamage, kProgramTitle, MsgIcon::Exclamation, MsgButtons::Ok);
     };
     MduMain startup(state, settings, shell, prompts, host, showPreview);
     startup.Main(commandLine);
     reportLink(state);
     if (window && afterStart) afterStart(*window);
 
-    if (appControl.endRequested() || !window || !window->isVisible()) return 0;
-    return QApplication::exec();
+    if (appControl.endRequested() || endRequestedBySignal() || !window || !window->isVisible()) return 0;
+    const int status = QApplication::exec();
+    removeSessionTempFolder();
+    return status;
 }
 
 // Started by the browser for its Tessaly extension: the first message names the page, and the
