@@ -60,6 +60,9 @@ inline void shutdown(void*) {}
 inline void install() {
     static sqlite3_mem_methods methods = {allocate, release, reallocate, size, roundUp, init, shutdown, nullptr};
     if (sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) != SQLITE_OK) fail("SQLite's allocator could not be set");
+    // A fuzz target runs on one thread: SQLite's locks and memory statistics are left out.
+    sqlite3_config(SQLITE_CONFIG_SINGLETHREAD);
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
 }  // namespace sqlite_memory
 
