@@ -6,6 +6,10 @@
 //   store/raw     the album store over the same statements on the C API     (at most 1.3)
 // once with the database as the program opens it (every insert is committed to disk), and once
 // with synchronous writes off, which shows the cost of the statements themselves.
+// Each round times the four cases one after the other, after one round of warm-up that is not
+// counted (caches, the files' first pages); a ratio is taken within each round, so that a slow
+// moment of a shared machine falls on both of its sides, and min, median and max of the rounds'
+// ratios are printed. The limits are judged on the median.
 
 #include <sqlite3.h>
 
@@ -16,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "album_store/AlbumStore.h"
 #include "sqlite/SqliteConnection.h"
 
@@ -25,7 +30,7 @@ using Steady = std::chrono::steady_clock;
 namespace {
 
 constexpr int kAlbums = 50;
-constexpr int kRounds = 7;
+constexpr int kRounds = 9;
 
 class SilentPrompts : public Prompts {
 public:
@@ -163,30 +168,53 @@ double timeFilings(Filer& filer, const std::string& path, int count, int round) 
     return us;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+void printRatio(const char* what, const std::vector<double>& ratios, double limit) {
+    const Summary r = summarize(ratios);
+    std::printf("  %-28s min %5.2f  median %5.2f  max %5.2f  (limit %.2f) %s\n", what, r.min, r.median, r.max, limit,
+                r.median <= limit ? "ok" : "OVER");
+}
+
+void printCost(const char* what, const std::vector<double>& us) {
+    const Summary c = summarize(us);
+    std::printf("  %-28s min %9.1f  median %9.1f  max %9.1f us per filing\n", what, c.min, c.median, c.max);
 }
 
 void run(const std::string& small, const std::string& large, bool fast, int count) {
     std::vector<double> storeSmall, storeLarge, rawSmall, rawLarge;
+    std::vector<double> largeOverSmall, storeOverRawSmall, storeOverRawLarge;
     StoreFiler ss(small, fast), sl(large, fast);
     RawFiler rs(small, fast), rl(large, fast);
-    // Rounds interleave the four cases, so a slow moment of a shared machine falls on all alike.
-    for (int round = 0; round < kRounds; ++round) {
-        storeSmall.push_back(timeFilings(ss, small, count, round));
-        rawSmall.push_back(timeFilings(rs, small, count, round));
-        storeLarge.push_back(timeFilings(sl, large, count, round));
-        rawLarge.push_back(timeFilings(rl, large, count, round));
+    // Round 0 warms up and is not counted; the rounds interleave the four cases.
+    for (int round = 0; round <= kRounds; ++round) {
+        // Every other round the raw side goes first, so that neither side always follows the other.
+        const bool rawFirst = round % 2 == 1;
+        double s1 = 0, r1 = 0, s2 = 0, r2 = 0;
+        if (rawFirst) r1 = timeFilings(rs, small, count, round);
+        s1 = timeFilings(ss, small, count, round);
+        if (!rawFirst) r1 = timeFilings(rs, small, count, round);
+        if (rawFirst) r2 = timeFilings(rl, large, count, round);
+        s2 = timeFilings(sl, large, count, round);
+        if (!rawFirst) r2 = timeFilings(rl, large, count, round);
+        if (round == 0) continue;
+        storeSmall.push_back(s1);
+        rawSmall.push_back(r1);
+        storeLarge.push_back(s2);
+        rawLarge.push_back(r2);
+        largeOverSmall.push_back(s2 / s1);
+        storeOverRawSmall.push_back(s1 / r1);
+        storeOverRawLarge.push_back(s2 / r2);
     }
-    const double s1 = median(storeSmall), s2 = median(storeLarge), r1 = median(rawSmall), r2 = median(rawLarge);
-    std::printf("%s\n", fast ? "synchronous writes off (the statements' own cost):"
-                             : "as the program opens the file (each insert committed to disk):");
-    std::printf("  store: %9.1f us per filing with 1,000 pages, %9.1f us with 100,000\n", s1, s2);
-    std::printf("  raw:   %9.1f us per filing with 1,000 pages, %9.1f us with 100,000\n", r1, r2);
-    std::printf("  large/small (store)        %5.2f  (limit 2.00) %s\n", s2 / s1, s2 / s1 <= 2.0 ? "ok" : "OVER");
-    std::printf("  store/raw with 1,000 pages %5.2f  (limit 1.30) %s\n", s1 / r1, s1 / r1 <= 1.3 ? "ok" : "OVER");
-    std::printf("  store/raw with 100,000     %5.2f  (limit 1.30) %s\n", s2 / r2, s2 / r2 <= 1.3 ? "ok" : "OVER");
+    std::printf("%s (%d rounds after one of warm-up, %d filings each)\n",
+                fast ? "synchronous writes off (the statements' own cost)"
+                     : "as the program opens the file (each insert committed to disk)",
+                kRounds, count);
+    printCost("store, 1,000 pages", storeSmall);
+    printCost("store, 100,000 pages", storeLarge);
+    printCost("raw, 1,000 pages", rawSmall);
+    printCost("raw, 100,000 pages", rawLarge);
+    printRatio("large/small (store)", largeOverSmall, 2.0);
+    printRatio("store/raw with 1,000 pages", storeOverRawSmall, 1.3);
+    printRatio("store/raw with 100,000", storeOverRawLarge, 1.3);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include "FuzzDatabase.h"
 #include "FuzzSupport.h"
 #include "album_store/AlbumStore.h"
 #include "shared/Failure.h"
@@ -33,7 +34,7 @@ AlbumType typeOf(int n) { return static_cast<AlbumType>(n & 3); }
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
     SharedState state;
-    state.AlbumConnection = SqliteConnection::openFile(":memory:");
+    state.AlbumConnection = fuzz::emptyAlbumDatabase();
     db::Connection& db = *state.AlbumConnection;
     fuzz::QuietPrompts prompts;
     AlbumStore store(state, prompts);

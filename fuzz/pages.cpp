@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "FuzzDatabase.h"
 #include "FuzzSupport.h"
 #include "browser_host/MemoryBrowserHost.h"
 #include "page_generators/PostFormPage.h"
@@ -44,7 +45,7 @@ struct Window {
     explicit Window(const std::string& folder) {
         state.AppPath = folder;
         state.SiteBaseUrl = "http://127.0.0.1:9/Quillet";
-        state.AlbumConnection = SqliteConnection::openFile(":memory:");
+        state.AlbumConnection = fuzz::emptyAlbumDatabase();
         logic = std::make_unique<frmPreviewImages>(PreviewServices{state, host, prompts, app, pump, shell},
                                                    PreviewBrowsers{preview, hidden, ad}, view);
     }
@@ -111,14 +112,18 @@ void slideshow(FuzzedDataProvider& in, const std::string& folder) {
     fuzz::check(page.starts_with("<html><head><meta charset=\"utf-8\">"), "the slideshow declares UTF-8");
     fuzz::check(text::isValidUtf8(page), "the slideshow is well-formed UTF-8");
 
-    Window plain(folder);
+    // The same slideshow of plain addresses, built by the same window over emptied tables.
+    std::string built = std::move(w.state.PageHtml);
+    w.state.AlbumConnection = fuzz::emptyAlbumDatabase();
     for (std::size_t i = 0; i < count; ++i)
-        plain.state.AlbumConnection->execute("INSERT INTO ImageList (Image_url) VALUES ('x')");
-    plain.logic->BuildSlideShow();
+        w.state.AlbumConnection->execute("INSERT INTO ImageList (Image_url) VALUES ('x')");
+    w.logic->BuildSlideShow();
+    const std::string plain = std::move(w.state.PageHtml);
+    w.state.PageHtml = std::move(built);
     const auto tags = [](const std::string& p) { return std::count(p.begin(), p.end(), '<'); };
-    fuzz::check(tags(page) == tags(plain.state.PageHtml), "addresses open no element");
+    fuzz::check(tags(page) == tags(plain), "addresses open no element");
     const auto lines = [](const std::string& p) { return std::count(p.begin(), p.end(), '\n'); };
-    fuzz::check(lines(page) == lines(plain.state.PageHtml), "addresses break no line");
+    fuzz::check(lines(page) == lines(plain), "addresses break no line");
 
     std::size_t at = 0;
     for (std::size_t i = 0; i < count; ++i) {

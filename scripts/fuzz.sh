@@ -5,7 +5,9 @@
 # Targets run side by side, $TESSALY_FUZZ_JOBS at a time (default: the number of processors).
 # New inputs go to build-fuzz/corpus/TARGET, findings to build-fuzz/findings/TARGET/. The
 # script fails when any target finds something (a crash, a sanitizer report, a property that does
-# not hold, a timeout or running out of memory).
+# not hold, a timeout or running out of memory), and when a target ran fewer than
+# $TESSALY_FUZZ_MIN_INPUTS inputs in its time (default 50000; 0 checks nothing). Each target's
+# input count and rate are printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-30}"
@@ -14,6 +16,7 @@ build="${TESSALY_FUZZ_BUILD_DIR:-build-fuzz}"
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(command_line gallery pages album_store)
 jobs="${TESSALY_FUZZ_JOBS:-$(nproc)}"
+min_inputs="${TESSALY_FUZZ_MIN_INPUTS:-50000}"
 
 # -O1 with line tables only: quick to build, fast enough to fuzz, and stack traces name lines.
 cmake -S . -B "$build" -DTESSALY_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE= \
@@ -37,9 +40,11 @@ done
 for i in "${!pids[@]}"; do
   name="${names[$i]}" log="$build/fuzz-${names[$i]}.log"
   if wait "${pids[$i]}"; then status=ok; else status=FINDING; failed=1; fi
-  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
-  echo "$name: $status, $execs executions in ${seconds} s"
-  if [ "$status" != ok ]; then
+  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo 0)
+  rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo 0)
+  if [ "$status" = ok ] && [ "$execs" -lt "$min_inputs" ]; then status="TOO FEW INPUTS (fewer than $min_inputs)"; failed=1; fi
+  echo "$name: $status, $execs inputs in ${seconds} s ($rate per second)"
+  if [ "$status" = FINDING ]; then
     tail -n 40 "$log"
     ls "$build/findings/$name/"
   fi

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 #include "PreviewWindow.h"
@@ -29,6 +30,7 @@
 #include "desktop/QtWaitPump.h"
 #include "desktop/ResourceFolder.h"
 #include "desktop/RunningPageWindow.h"
+#include "desktop/SessionTempFolder.h"
 #include "devtools/DevToolsBrowserHost.h"
 #include "extension/BrowserLink.h"
 #include "extension/ExtensionBrowserHost.h"
@@ -38,6 +40,7 @@
 #include "postgres/PostgresConnection.h"
 #include "shared/Failure.h"
 #include "shared/MakerSite.h"
+#include "shared/ProgramTexts.h"
 #include "shared/Text.h"
 #include "site/BuiltInSiteServer.h"
 #include "sqlite/SqliteConnection.h"
@@ -271,6 +274,12 @@ int runWindow(const ProgramArguments& arguments, const CommandLineStart& start, 
 
     QtAlbumWindowLauncher albumWindows(AlbumWindowServices{state, prompts, shell}, QString::fromStdString(state.AppPath));
 
+    // Temporary files of this run go in a folder of their own, removed at every end; folders left
+    // by a run that crashed go now. SIGTERM, SIGINT and SIGHUP end the program normally.
+    removeStaleTempFolders(QDir::tempPath());
+    endOnSignals();
+    sessionTempFolder();
+
     std::unique_ptr<PreviewWindow> window;
     std::unique_ptr<BuiltInSiteServer> siteServer = startSite(start, settings, state, window);
     // A later start that comes while this one is still under way brings the window up once shown.
@@ -281,12 +290,16 @@ int runWindow(const ProgramArguments& arguments, const CommandLineStart& start, 
         else
             startedMeanwhile = action;
     };
+    std::optional<std::string> albumDamage;
     auto showPreview = [&] {
         // The album database, opened (and made on first use) when the window opens. When it
         // cannot be opened the program still runs; each album action tries again and, while the
         // database stays unopenable, reports why, as it reports any database failure.
         const std::string albumPlace = configuredAlbumDatabase(arguments.value("album-db").value_or(""), settings);
         auto albums = std::make_shared<OpenOnUseConnection>([albumPlace] { return openAlbumDatabase(albumPlace); });
+        // A damaged file is told at the start, with the albums that can still be read (a server's
+        // place is no file and is not checked here).
+        albumDamage = albumDatabaseDamage(albumPlace);
         try {
             albums->ensureOpen();
         } catch (const Failure& failure) {
@@ -307,6 +320,7 @@ int runWindow(const ProgramArguments& arguments, const CommandLineStart& start, 
         albumWindows.setOwner(window.get());
         prompts.setOwner(window.get());
         window->showAndLoad();
+        if (albumDamage) prompts.messageBox(*albumDamage, kProgramTitle, MsgIcon::Exclamation, MsgButtons::Ok);
     };
     MduMain startup(state, settings, shell, prompts, host, showPreview);
     // With no page (the desktop menu, or `tessaly` alone) the start window opens.
@@ -327,9 +341,10 @@ int runWindow(const ProgramArguments& arguments, const CommandLineStart& start, 
     if (window && afterStart) afterStart(*window);
     if (window && startedMeanwhile) bringToFront(*window, *startedMeanwhile, state);
 
-    if (appControl.endRequested() || !window || !window->isVisible()) return 0;
+    if (appControl.endRequested() || endRequestedBySignal() || !window || !window->isVisible()) return 0;
     const int status = QApplication::exec();
     running.onStart = {};  // it holds this function's window
+    removeSessionTempFolder();
     return status;
 }
 

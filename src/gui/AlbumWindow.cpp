@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include "PictureBackground.h"
+#include "album_store/AlbumName.h"
 #include "Twips.h"
 #include "desktop/QtText.h"
 #include "shared/ProgramTexts.h"
@@ -24,6 +25,8 @@ constexpr int kClientHeightTwips = 4860;
 constexpr int kSelectListHeight = 4080;
 constexpr int kAddListHeight = 2190;
 constexpr const char* kDateFormat = "dd-MMM-yyyy";
+// The most characters of an album name the list shows.
+constexpr std::size_t kListedNameChars = 200;
 
 QDateTime toQt(std::chrono::system_clock::time_point t) {
     return QDateTime::fromMSecsSinceEpoch(
@@ -202,8 +205,12 @@ void AlbumWindow::refresh() {
     }
     m_lstCategory->clear();
     for (const AlbumListEntry& entry : m_logic->entries()) {
-        auto* item = new QListWidgetItem(toQString(entry.text), m_lstCategory);
+        // A name far wider than the list (stored before names were limited) is shown shortened,
+        // so that the list draws at once; it is still chosen by its entry.
+        const std::string shown = shortAlbumName(entry.text, kListedNameChars);
+        auto* item = new QListWidgetItem(toQString(shown), m_lstCategory);
         item->setData(Qt::UserRole, entry.data);
+        if (shown.size() != entry.text.size()) item->setToolTip(toQString(shortAlbumName(entry.text, kMaxAlbumNameChars)));
     }
     m_lstCategory->setCurrentRow(m_logic->listIndex());
     if (m_logic->listIndex() < 0) m_lstCategory->clearSelection();

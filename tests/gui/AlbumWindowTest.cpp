@@ -225,5 +225,44 @@ TEST_F(AlbumWindowGui, AddPageToAlbumFromThePreviewWindowFilesThePage) {
     EXPECT_TRUE(prompts.shown.empty());
 }
 
+// An album name of 1 MB stored by another program: the list shows it shortened, and choosing it
+// builds an album page whose title is shortened too, so that the page and the status line stay
+// of a sane size.
+TEST_F(AlbumWindowGui, AHugeStoredAlbumNameIsShownShortenedAndCanBeChosen) {
+    const std::string huge(1 << 20, 'z');
+    ASSERT_EQ(raw().exec("INSERT INTO FvCategory (ID, Description, Status, is_picture) VALUES (50, '" + huge + "', 'E', 1)"), "");
+    MemoryBrowserHost host;
+    test::RecordingApp app;
+    test::InstantPump pump;
+    QtAlbumWindowLauncher launcher(AlbumWindowServices{state, prompts, shell}, QString(TESSALY_RESOURCE_DIR));
+    state.AppPath = TESSALY_RESOURCE_DIR;
+    state.SiteBaseUrl = "http://127.0.0.1:9/Quillet";
+    PreviewServices services{state, host, prompts, app, pump, shell};
+    services.albumWindows = &launcher;
+    PreviewWindow preview(services);
+    launcher.setOwner(&preview);
+    preview.showAndLoad();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+
+    QString shown;
+    QTimer::singleShot(500, [&] {
+        auto* dialog = dynamic_cast<AlbumWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* list = dialog->list();
+        ASSERT_EQ(list->count(), 5);
+        shown = list->item(4)->text();  // "zzz…" sorts last
+        dialog->grab().save(test::screenshotPath("album-select-window-huge-name"));
+        list->setCurrentRow(4);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+    });
+    preview.logic().runHandler([&] { preview.logic().ShowAlbumPage(); });
+    EXPECT_EQ(shown, QString(200, 'z') + QChar(0x2026));
+    EXPECT_EQ(state.SelectedAlbumId, 50);
+    EXPECT_EQ(state.SelectedAlbumName.size(), huge.size()) << "the album chosen is the album stored";
+    EXPECT_LT(state.PageHtml.size(), 20000u);
+    EXPECT_NE(state.PageHtml.find("<title>" + std::string(1000, 'z') + "\xE2\x80\xA6</title>"), std::string::npos);
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
 }  // namespace
 }  // namespace tessaly

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <fstream>
 
 #include "AlbumFixture.h"
 #include "album_store/OpenOnUseConnection.h"
@@ -86,8 +89,9 @@ TEST_F(AlbumStoreTest, FailuresAreReportedAsEachOperationSaysAndNothingIsLost) {
              locker = std::make_unique<test::RawDb>(path);
              ASSERT_EQ(locker->exec("BEGIN EXCLUSIVE"), "");
          },
-         [&] { locker.reset(); }, "database is locked", SQLITE_BUSY},
-        {"read-only file", [&] { reopenReadOnly(); }, [] {}, "attempt to write a readonly database", SQLITE_READONLY},
+         [&] { locker.reset(); }, plainAlbumDatabaseFailure(path, SQLITE_BUSY, ""), SQLITE_BUSY},
+        {"read-only file", [&] { reopenReadOnly(); }, [] {}, plainAlbumDatabaseFailure(path, SQLITE_READONLY, ""),
+         SQLITE_READONLY},
     };
     for (const Failing& f : failures) {
         SCOPED_TRACE(f.what);
@@ -144,7 +148,7 @@ TEST_F(AlbumStoreTest, ADatabaseThatCouldNotBeOpenedIsOpenedByALaterAction) {
     EXPECT_FALSE(store->PageExistsByUrl(1));
     EXPECT_EQ(store->NextCategoryId(), 0);
     ASSERT_EQ(prompts.shown.size(), 2u);
-    for (const auto& shown : prompts.shown) EXPECT_NE(shown.text.find("database is locked"), std::string::npos) << shown.text;
+    for (const auto& shown : prompts.shown) EXPECT_EQ(shown.text, plainAlbumDatabaseFailure(path, SQLITE_BUSY, ""));
     EXPECT_EQ(opens, 3);
     EXPECT_FALSE(albums->isOpen());
 
@@ -178,6 +182,74 @@ TEST_F(AlbumStoreTest, TheLookupsUseAnIndex) {
                            (plan.find("SCAN FvCategory") != std::string::npos && sql.find("MAX") == std::string::npos);
         EXPECT_FALSE(scans) << sql << "\n" << plan;
     }
+}
+
+// A damaged file (one table's first page overwritten) is found by the check at the start, which
+// names the file and lists the albums that can still be read.
+TEST_F(AlbumStoreTest, ADamagedDatabaseIsToldAtTheStartWithTheAlbumsThatCanStillBeRead) {
+    EXPECT_EQ(albumDatabaseDamage(path), std::nullopt) << "a sound file says nothing";
+    const auto a = addAlbum("Holidays", AlbumType::Pictures);
+    addAlbum("Recipes", AlbumType::Page);
+    for (int i = 0; i < 50; ++i) filePage(a, "host/page" + std::to_string(i) + ".html");
+    const int root = std::stoi(raw().rows("SELECT rootpage FROM sqlite_master WHERE name = 'FvPages'").at(0));
+    const int pageSize = std::stoi(raw().rows("PRAGMA page_size").at(0));
+    state.AlbumRecordset.reset();
+    state.AlbumConnection.reset();
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(root - 1) * pageSize);
+        const std::string garbage(static_cast<std::size_t>(pageSize), '\xA5');
+        file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+    const auto told = albumDatabaseDamage(path);
+    ASSERT_TRUE(told.has_value());
+    EXPECT_NE(told->find("The album database " + path + " is damaged"), std::string::npos) << *told;
+    EXPECT_NE(told->find("These albums can still be read:\n  Holidays\n  Recipes\n"), std::string::npos) << *told;
+    EXPECT_NE(told->find("Keep a copy of the file"), std::string::npos) << *told;
+
+    // An album action on it says it in plain words too.
+    state.AlbumConnection = SqliteConnection::openFile(path, shortWait());
+    prompts.shown.clear();
+    EXPECT_FALSE(store->PageExistsByUrl(a));
+    ASSERT_EQ(prompts.messages().size(), 1u);
+    EXPECT_NE(prompts.messages()[0].find(path + " is damaged"), std::string::npos) << prompts.messages()[0];
+}
+
+// The disk full (a small tmpfs, filled up): the insert is told once as a full disk, with the file
+// named, and nothing is half written. Needs mount rights; skipped without them.
+TEST_F(AlbumStoreTest, AFullDiskIsToldInPlainWordsAndLosesNothing) {
+    const QString mountPoint = dir.filePath("small");
+    QDir().mkpath(mountPoint);
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=256k", "tmpfs", mountPoint}) != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    struct Unmount {
+        QString at;
+        ~Unmount() { QProcess::execute("umount", {at}); }
+    } unmount{mountPoint};
+    const std::string small = mountPoint.toStdString() + "/albums.db";
+    state.AlbumConnection = SqliteConnection::openFile(small, shortWait());
+    const auto a = addAlbum("Kept", AlbumType::Pictures);
+    {
+        std::ofstream filler(mountPoint.toStdString() + "/filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
+    }
+    prompts.shown.clear();
+    std::int16_t id = 0;
+    bool full = false;
+    // Album rows of a few kilobytes each, until the disk refuses one.
+    for (int i = 0; i < 200 && !full; ++i) full = !store->InsertCategory(std::string(900, 'n') + std::to_string(i), AlbumType::Pictures, id);
+    ASSERT_TRUE(full);
+    ASSERT_EQ(prompts.messages().size(), 1u);
+    EXPECT_NE(prompts.messages()[0].find("The disk that holds " + small + " is full"), std::string::npos)
+        << prompts.messages()[0];
+    state.AlbumRecordset.reset();
+    state.AlbumConnection.reset();
+    test::RawDb check(small);
+    EXPECT_EQ(check.rows("PRAGMA integrity_check"), (std::vector<std::string>{"ok"}));
+    EXPECT_EQ(check.rows("SELECT Description FROM FvCategory WHERE ID = " + std::to_string(a)),
+              (std::vector<std::string>{"Kept"}));
 }
 
 }  // namespace

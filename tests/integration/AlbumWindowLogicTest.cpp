@@ -3,6 +3,8 @@
 #include <functional>
 
 #include "AlbumFixture.h"
+#include "album_store/AlbumName.h"
+#include "album_store/OpenOnUseConnection.h"
 #include "album_store/AlbumWindowLogic.h"
 #include "shared/Failure.h"
 
@@ -237,7 +239,7 @@ TEST_F(AlbumWindowLogicTest, DeletingAnAlbumWithTheButtonAsksAndTakesItsPages) {
     locker->exec("BEGIN EXCLUSIVE");
     prompts.answers = {MsgAnswer::Yes};
     w->cmdDeleteCategory_Click();
-    EXPECT_EQ(prompts.shown.back().text, "ERR! errDeletePageLink\r\ndatabase is locked");
+    EXPECT_EQ(prompts.shown.back().text, "ERR! errDeletePageLink\r\n" + plainAlbumDatabaseFailure(path, SQLITE_BUSY, ""));
     EXPECT_EQ(names(*w), (std::vector<std::string>{"B"}));
 }
 
@@ -254,13 +256,13 @@ TEST_F(AlbumWindowLogicTest, TheContextMenuDeleteLeavesThePagesAndSelectsTheFirs
     EXPECT_EQ(pages().size(), 1u) << "the pages stay";
     EXPECT_TRUE(prompts.shown.empty());
 
-    // A failed delete is reported and the entry still goes.
+    // A failed delete is reported once and the entry stays, as the album does.
     auto locker = std::make_unique<test::RawDb>(path);
     locker->exec("BEGIN EXCLUSIVE");
     w->lstCategory_Click(1);
     w->mnueDeleteCat_Click();
-    EXPECT_EQ(prompts.messages(), (std::vector<std::string>{"database is locked"}));
-    EXPECT_EQ(names(*w), (std::vector<std::string>{"B"}));
+    EXPECT_EQ(prompts.messages(), (std::vector<std::string>{plainAlbumDatabaseFailure(path, SQLITE_BUSY, "")}));
+    EXPECT_EQ(names(*w), (std::vector<std::string>{"B", "C"}));
     locker.reset();
     EXPECT_EQ(raw().rows("SELECT COUNT(*) FROM FvCategory").at(0), "2");
 }
@@ -363,13 +365,13 @@ TEST_F(AlbumWindowLogicTest, AFailedInsertIsToldOnceWithItsReason) {
         std::string reason;
     } failures[] = {
         {"locked", [&] { locker = std::make_unique<test::RawDb>(path); ASSERT_EQ(locker->exec("BEGIN EXCLUSIVE"), ""); },
-         [&] { locker.reset(); }, "database is locked"},
+         [&] { locker.reset(); }, plainAlbumDatabaseFailure(path, SQLITE_BUSY, "")},
         {"read-only", [&] { reopenReadOnly(); },
          [&] {
              std::filesystem::permissions(path, std::filesystem::perms::owner_all);
              state.AlbumConnection = SqliteConnection::openFile(path, shortWait());
          },
-         "attempt to write a readonly database"},
+         plainAlbumDatabaseFailure(path, SQLITE_READONLY, "")},
         {"refused by the database", [&] { raw().exec("CREATE TRIGGER refuse BEFORE INSERT ON FvPages BEGIN SELECT RAISE(ABORT, 'disk is full'); END"); },
          [&] { raw().exec("DROP TRIGGER refuse"); }, "disk is full"},
     };
@@ -385,12 +387,16 @@ TEST_F(AlbumWindowLogicTest, AFailedInsertIsToldOnceWithItsReason) {
             std::vector<std::string> kinds;
             for (const auto& s : prompts.shown) kinds.push_back(s.kind + ":" + s.text);
             std::vector<std::string> expected;
-            // A locked database also fails the duplicate check, which comes first.
+            // A locked database fails the duplicate check, which comes first; the insert fails
+            // for the same reason, which is not told again: one message.
             if (std::string(f.what) == "locked") expected.push_back("message:" + f.reason);
             if (type == AlbumType::YouTube) expected.push_back("input:Enter the URL Description.");
-            expected.push_back("message:" + f.reason);
+            if (std::string(f.what) != "locked") expected.push_back("message:" + f.reason);
             EXPECT_EQ(kinds, expected);
-            EXPECT_EQ(prompts.shown.back().title, "Varrow");
+            for (const auto& shown : prompts.shown)
+                if (shown.kind == "message") {
+                    EXPECT_EQ(shown.title, "Varrow");
+                }
             EXPECT_EQ(view.closes, 0);
             f.restore();
         }
@@ -451,6 +457,127 @@ TEST_F(AlbumWindowLogicTest, TheAddressTestsCountAMatchOnlyAfterTheFirstCharacte
         EXPECT_EQ(w->IsYouTubeAddress(), c.youTube) << c.address;
         EXPECT_EQ(w->IsImageAddress(), c.image) << c.address;
     }
+}
+
+// A delete on a database that may only be read: the album stays listed, as it stays in the file,
+// and each delete says so once, naming the file and what to do.
+TEST_F(AlbumWindowLogicTest, AFailedDeleteLeavesTheListAsTheDatabaseIsWithOneMessage) {
+    addAlbum("A");
+    addAlbum("B");
+    auto w = open(AlbumWindowMode::Add);
+    reopenReadOnly();
+    const std::string reason = plainAlbumDatabaseFailure(path, SQLITE_READONLY, "");
+    EXPECT_NE(reason.find(path), std::string::npos);
+    EXPECT_NE(reason.find("can only be read"), std::string::npos);
+
+    w->lstCategory_Click(1);
+    prompts.shown.clear();
+    w->mnueDeleteCat_Click();
+    EXPECT_EQ(prompts.messages(), (std::vector<std::string>{reason}));
+    EXPECT_EQ(names(*w), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(w->listIndex(), 1);
+
+    prompts.shown.clear();
+    prompts.answers = {MsgAnswer::Yes};
+    w->cmdDeleteCategory_Click();
+    EXPECT_EQ(prompts.messages(), (std::vector<std::string>{kConfirmDeleteCategory, "ERR! errDeletePageLink\r\n" + reason}));
+    EXPECT_EQ(names(*w), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(raw().rows("SELECT Description FROM FvCategory ORDER BY Description"),
+              (std::vector<std::string>{"A", "B"}));
+}
+
+// The file deleted, then moved away, while the window is open: the action says so once, naming
+// the file; the list shows no album of the file that went; the next action opens the file again
+// (put back) or makes a new one, and the list shows what it holds.
+TEST_F(AlbumWindowLogicTest, ADatabaseFileDeletedOrMovedWhileOpenIsNamedAndTheNextActionOpensIt) {
+    addAlbum("Old");
+    auto albums = std::make_shared<OpenOnUseConnection>([this] { return SqliteConnection::openFile(path, shortWait()); });
+    state.AlbumConnection = albums;
+    auto w = open(AlbumWindowMode::Add);
+    ASSERT_EQ(names(*w), (std::vector<std::string>{"Old"}));
+
+    // Deleted: told once, the list emptied; the next action makes a new database.
+    ASSERT_TRUE(std::filesystem::remove(path));
+    prompts.shown.clear();
+    prompts.inputs = {"First"};
+    w->cmdCategory_Click();
+    ASSERT_EQ(prompts.messages().size(), 1u);
+    const std::string told = prompts.messages()[0];
+    EXPECT_NE(told.find(path), std::string::npos) << told;
+    EXPECT_NE(told.find("was deleted or moved"), std::string::npos) << told;
+    EXPECT_TRUE(names(*w).empty());
+    EXPECT_FALSE(albums->isOpen());
+    prompts.shown.clear();
+    prompts.inputs = {"First"};
+    w->cmdCategory_Click();
+    EXPECT_TRUE(prompts.messages().empty()) << prompts.messages().at(0);
+    EXPECT_EQ(names(*w), (std::vector<std::string>{"First"}));
+    EXPECT_EQ(raw().rows("SELECT Description FROM FvCategory"), (std::vector<std::string>{"First"}));
+
+    // Moved away and put back: the next action opens it and lists its albums.
+    const std::string aside = path + ".aside";
+    std::filesystem::rename(path, aside);
+    prompts.shown.clear();
+    prompts.answers = {MsgAnswer::Yes};
+    w->cmdDeleteCategory_Click();
+    ASSERT_EQ(prompts.messages().size(), 2u);
+    EXPECT_NE(prompts.messages()[1].find("was deleted or moved"), std::string::npos) << prompts.messages()[1];
+    EXPECT_TRUE(names(*w).empty());
+    std::filesystem::rename(aside, path);
+    prompts.shown.clear();
+    prompts.inputs = {"Second"};
+    w->cmdCategory_Click();
+    EXPECT_TRUE(prompts.messages().empty());
+    EXPECT_EQ(names(*w), (std::vector<std::string>{"First", "Second"}));
+    EXPECT_EQ(w->entries().at(static_cast<std::size_t>(w->listIndex())).text, "Second");
+}
+
+// A database locked by another program while a page is filed: one message, naming the file,
+// saying why in plain words and what to do; nothing is filed and the window stays open.
+TEST_F(AlbumWindowLogicTest, ALockedDatabaseIsToldOnceWhenAPageIsFiled) {
+    addAlbum("Pics");
+    auto w = open(AlbumWindowMode::Add);
+    test::RawDb locker(path);
+    ASSERT_EQ(locker.exec("BEGIN EXCLUSIVE"), "");
+    prompts.shown.clear();
+    w->cmdOK_Click();
+    ASSERT_EQ(prompts.messages().size(), 1u);
+    const std::string told = prompts.messages()[0];
+    EXPECT_NE(told.find(path), std::string::npos) << told;
+    EXPECT_NE(told.find("in use by another program"), std::string::npos) << told;
+    EXPECT_NE(told.find("try again"), std::string::npos) << told;
+    EXPECT_EQ(told.find("database is locked"), std::string::npos) << "not SQLite's bare text";
+    EXPECT_EQ(view.closes, 0);
+    locker.exec("ROLLBACK");
+    EXPECT_TRUE(pages().empty());
+}
+
+// Album names: up to 1,000 characters (of any script) are taken; a longer one is refused with a
+// message on entry and nothing is stored.
+TEST_F(AlbumWindowLogicTest, AnAlbumNameOfMoreThanAThousandCharactersIsRefused) {
+    auto w = open(AlbumWindowMode::Add);
+    std::string accented;
+    for (int i = 0; i < 1000; ++i) accented += "\xC3\xA9";  // é, two bytes each
+    struct Case {
+        std::string name;
+        bool taken;
+    } cases[] = {{std::string(1000, 'a'), true}, {accented, true}, {std::string(1001, 'b'), false},
+                 {accented + "x", false}, {std::string(1 << 20, 'c'), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        prompts.shown.clear();
+        prompts.inputs = {c.name};
+        const auto before = names(*w).size();
+        w->cmdCategory_Click();
+        if (c.taken) {
+            EXPECT_TRUE(prompts.messages().empty());
+            EXPECT_EQ(names(*w).size(), before + 1);
+        } else {
+            EXPECT_EQ(prompts.messages(), (std::vector<std::string>{kAlbumNameTooLong}));
+            EXPECT_EQ(names(*w).size(), before);
+        }
+    }
+    EXPECT_EQ(raw().rows("SELECT COUNT(*) FROM FvCategory").at(0), "2");
 }
 
 }  // namespace

@@ -233,6 +233,34 @@ TEST_F(PipeLink, AReplyNobodyWaitsForIsPassedOverAndBadJsonFailsTheWaitingReques
     EXPECT_TRUE(transport->isOpen()) << "the next message starts where the length said";
 }
 
+// The extension's lines on standard error, caught while a test runs.
+QStringList g_extensionLines;
+void catchExtensionLines(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (context.category && QString(context.category) == "tessaly.extension") g_extensionLines << message;
+}
+
+// A flood of replies that no request waits for is counted: one line says how many came, not one
+// line each.
+TEST_F(PipeLink, AThousandRepliesNobodyWaitsForGiveOneSummaryLine) {
+    browserSends(frameOf(R"({"type":"start","commandLine":" IV"})"));
+    transport->readStart(2000);
+    g_extensionLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(catchExtensionLines);
+    QByteArray flood;
+    for (int id = 5001; id <= 6000; ++id) flood += encodeFrame({{"id", id}, {"ok", true}, {"result", "late"}});
+    browserSends(flood);
+    transport->handlePending();
+    QCoreApplication::processEvents();
+    const QStringList whileOpen = g_extensionLines;
+    browserQuits();
+    transport->handlePending();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(whileOpen.isEmpty()) << whileOpen.join("\n").toStdString();
+    ASSERT_EQ(g_extensionLines.size(), 1) << g_extensionLines.join("\n").toStdString();
+    EXPECT_EQ(g_extensionLines[0].toStdString(),
+              "the browser extension sent 1000 replies that nobody waits for (request numbers 5001 to 6000)");
+}
+
 TEST_F(PipeLink, NoReplyInTimeIsATimeOut) {
     browserSends(frameOf(R"({"type":"start","url":""})"));
     transport->readStart(2000);

@@ -29,9 +29,28 @@ ExtensionTransport::ExtensionTransport(int readFd, int writeFd) : m_readFd(readF
     if (flags >= 0) ::fcntl(m_readFd, F_SETFL, flags | O_NONBLOCK);
     m_notifier = std::make_unique<QSocketNotifier>(m_readFd, QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { readAvailable(); });
+    m_noticeTimer.setSingleShot(true);
+    m_noticeTimer.setInterval(kNoticeSummaryMs);
+    connect(&m_noticeTimer, &QTimer::timeout, this, [this] { summarizeUnansweredReplies(); });
 }
 
-ExtensionTransport::~ExtensionTransport() { m_notifier->setEnabled(false); }
+ExtensionTransport::~ExtensionTransport() {
+    m_notifier->setEnabled(false);
+    summarizeUnansweredReplies();
+}
+
+void ExtensionTransport::summarizeUnansweredReplies() {
+    m_noticeTimer.stop();
+    if (m_unanswered.count == 0) return;
+    if (m_unanswered.count == 1)
+        qCInfo(lcExtension) << "the browser extension answered request" << m_unanswered.lowest
+                            << ", which nobody waits for";
+    else
+        qCInfo(lcExtension).nospace() << "the browser extension sent " << m_unanswered.count
+                                      << " replies that nobody waits for (request numbers " << m_unanswered.lowest
+                                      << " to " << m_unanswered.highest << ")";
+    m_unanswered = {};
+}
 
 void ExtensionTransport::readAvailable() {
     if (!isOpen()) return;
@@ -95,7 +114,15 @@ void ExtensionTransport::handleFrame(const QByteArray& payload) {
     }
     if (it == m_pending.end()) {
         // The reply to a request that timed out, or a number Tessaly never used: nobody waits.
-        qCInfo(lcExtension) << "the browser extension answered request" << reply.id << ", which nobody waits for";
+        // Counted, and told in one line a while later (or when the link ends), however many come.
+        if (m_unanswered.count == 0) {
+            m_unanswered.lowest = m_unanswered.highest = reply.id;
+        } else {
+            m_unanswered.lowest = std::min(m_unanswered.lowest, reply.id);
+            m_unanswered.highest = std::max(m_unanswered.highest, reply.id);
+        }
+        ++m_unanswered.count;
+        if (!m_noticeTimer.isActive()) m_noticeTimer.start();
         return;
     }
     it->second->reply = std::move(reply);
@@ -110,6 +137,7 @@ void ExtensionTransport::close(const QString& reason) {
     if (!isOpen()) return;
     m_closeReason = reason;
     m_notifier->setEnabled(false);
+    summarizeUnansweredReplies();
     if (m_wake) m_wake();
     if (onClosed) onClosed();
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +19,8 @@
 // replies routed back to their request by number. Every wait is a BoundedWait; nothing waits
 // without a bound. When the input ends (the browser quit, or the extension
 // closed the port), every waiting request fails and onClosed is called once.
+// Replies that no request waits for are counted, not logged one by one: one line tells how many
+// came, kNoticeSummaryMs after the first of them, or when the link closes.
 
 namespace tessaly::extension {
 
@@ -53,6 +56,8 @@ public:
     // Called once when the link closes.
     std::function<void()> onClosed;
 
+    static constexpr int kNoticeSummaryMs = 30000;
+
 private:
     struct Pending {
         bool done = false;
@@ -63,6 +68,8 @@ private:
     void readAvailable();
     void handleFrame(const QByteArray& payload);
     void close(const QString& reason);
+    // Logs one line for the replies counted since the last such line, if any.
+    void summarizeUnansweredReplies();
 
     int m_readFd;
     int m_writeFd;
@@ -74,6 +81,12 @@ private:
     std::map<int, Pending*> m_pending;
     QString m_closeReason;
     std::function<void()> m_wake;
+    struct Unanswered {
+        long long count = 0;
+        int lowest = 0;
+        int highest = 0;
+    } m_unanswered;
+    QTimer m_noticeTimer;
 };
 
 }  // namespace tessaly::extension

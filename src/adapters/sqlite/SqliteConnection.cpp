@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "logging/Logging.h"
 #include "shared/DbError.h"
@@ -22,8 +23,26 @@ constexpr const char* kNoSuchField =
     "Item cannot be found in the collection corresponding to the requested name or ordinal.";
 constexpr long kNoSuchFieldNumber = 3265;
 
+// How the file is named in messages.
+std::string fileLabel(const std::string& path) {
+    return path.empty() || path == ":memory:" ? std::string("The album database")
+                                              : "The album database " + path;
+}
+
+std::string goneText(const std::string& path) {
+    return fileLabel(path) +
+           " was deleted or moved while Tessaly was open, so nothing was done. Your next album action opens "
+           "the file again, or makes a new, empty one there if it is still missing: to keep its albums, put "
+           "the file back first.";
+}
+
 [[noreturn]] void fail(sqlite3* db, int code) {
-    throw db::DbError(db ? sqlite3_errmsg(db) : sqlite3_errstr(code), db ? sqlite3_extended_errcode(db) : code);
+    const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    const long number = db ? sqlite3_extended_errcode(db) : code;
+    const char* name = db ? sqlite3_db_filename(db, "main") : nullptr;
+    const std::string path = name ? name : "";
+    if (number == SQLITE_READONLY_DBMOVED) throw db::DbFileGone(goneText(path), number);
+    throw db::DbError(plainAlbumDatabaseFailure(path, number, message), number);
 }
 
 bool equalsNoCase(const std::string& a, const std::string& b) {
@@ -137,6 +156,38 @@ private:
 
 }  // namespace
 
+std::string plainAlbumDatabaseFailure(const std::string& path, long number, const std::string& sqliteMessage) {
+    const std::string file = fileLabel(path);
+    switch (number & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return file + " is in use by another program, which holds it locked, so nothing was changed. "
+                          "Wait until that program is done with it (or close it), then try again.";
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+            if (number == SQLITE_READONLY_DBMOVED) return goneText(path);
+            return file + " can only be read: the file or its folder may not be written, so nothing was "
+                          "changed. Allow writing to it, or start Tessaly with --album-db naming a file you "
+                          "may write, then try again.";
+        case SQLITE_FULL:
+            return "The disk that holds " + (path.empty() ? std::string("the album database") : path) +
+                   " is full, so nothing was changed. Free some space on it, then try again.";
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return file + " is damaged, so this could not be done. Keep a copy of the file, then move it "
+                          "away: Tessaly makes a new, empty album database at its next start.";
+        case SQLITE_IOERR:
+            return file + " could not be read or written (the disk reported an error), so nothing was "
+                          "changed. Check the disk, then try again.";
+        case SQLITE_CANTOPEN:
+            return file + " could not be opened: the file or its folder is missing and cannot be made, or "
+                          "may not be read. Check the folder's permissions, or start Tessaly with --album-db "
+                          "naming another file.";
+        default:
+            return sqliteMessage;
+    }
+}
+
 const std::vector<std::string>& albumSchema() {
     // Flags are booleans (0 and 1; the statements write TRUE and FALSE). Dates are text. The album
     // id is the rowid, so MAX(ID) is read from the end of the table; pages are keyed by album and
@@ -171,7 +222,9 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openFile(const std::string& 
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         const long number = db ? sqlite3_extended_errcode(db) : rc;
         sqlite3_close(db);
-        throw db::DbError("The album database " + path + " could not be opened: " + message + ".", number);
+        const std::string plain = plainAlbumDatabaseFailure(path, number, message);
+        throw db::DbError(plain != message ? plain : "The album database " + path + " could not be opened: " + message + ".",
+                          number);
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, static_cast<int>(options.busyTimeout.count()));
@@ -180,7 +233,10 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openFile(const std::string& 
     try {
         connection->createTables();
     } catch (const db::DbError& e) {
-        throw db::DbError("The album database " + path + " could not be opened: " + e.description(), e.number());
+        // A reason in plain words names the file already; SQLite's own text is given with it.
+        const bool plain = (e.number() & 0xff) != SQLITE_ERROR && e.description().starts_with("The ");
+        throw db::DbError(plain ? e.description() : "The album database " + path + " could not be opened: " + e.description(),
+                          e.number());
     }
     return connection;
 }
@@ -204,11 +260,27 @@ void SqliteConnection::createTables() {
     }
 }
 
+void SqliteConnection::checkFileInPlace() {
+    // Between transactions only: within one, the statements finish on the file they began on.
+    if (!sqlite3_get_autocommit(m_db)) return;
+    int moved = 0;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved) {
+        qCInfo(lcAlbums) << "album database deleted or moved:" << QString::fromStdString(m_path);
+        throw db::DbFileGone(goneText(m_path), SQLITE_READONLY_DBMOVED);
+    }
+}
+
+bool SqliteConnection::fileInPlace() {
+    int moved = 0;
+    return sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || !moved;
+}
+
 std::unique_ptr<db::Recordset> SqliteConnection::open(const std::string& sql, const std::vector<db::Value>& params,
                                                       int /*cursorType*/, int /*lockType*/, int /*options*/) {
     // The cursor, lock and option values ask for a scrollable, updatable cursor on command text;
     // every query of the program reads forward only, which the rows read up front give.
     qCDebug(lcAlbums).noquote() << "query:" << QString::fromStdString(sql);
+    checkFileInPlace();
     Statement stmt(m_db, sql);
     stmt.bind(params);
     const int columns = sqlite3_column_count(stmt.get());
@@ -227,10 +299,71 @@ std::unique_ptr<db::Recordset> SqliteConnection::open(const std::string& sql, co
 
 void SqliteConnection::execute(const std::string& sql, const std::vector<db::Value>& params, int /*options*/) {
     qCDebug(lcAlbums).noquote() << "statement:" << QString::fromStdString(sql);
+    checkFileInPlace();
     Statement stmt(m_db, sql);
     stmt.bind(params);
     while (stmt.step()) {
     }
+}
+
+std::optional<std::string> albumDatabaseDamage(const std::string& path) {
+    if (path.empty() || !std::filesystem::exists(path)) return std::nullopt;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return std::nullopt;  // not openable at all: the album actions say why
+    }
+    sqlite3_busy_timeout(db, 1000);
+    std::vector<std::string> problems;
+    bool checked = false;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check(5)", -1, &stmt, nullptr) == SQLITE_OK) {
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const auto* line = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            if (line && std::string(line) != "ok") problems.emplace_back(line);
+        }
+        checked = rc == SQLITE_DONE;
+        if (!checked) problems.emplace_back(sqlite3_errmsg(db));
+    } else {
+        problems.emplace_back(sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(stmt);
+    const int primary = sqlite3_errcode(db) & 0xff;
+    if (problems.empty() || (!checked && primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB)) {
+        // Sound, or the check could not run (locked, say): nothing to say at the start.
+        sqlite3_close(db);
+        return std::nullopt;
+    }
+    // The albums that can still be read, row by row until the first that cannot.
+    std::vector<std::string> albums;
+    stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT ID, Description FROM FvCategory", -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+            std::string text = name ? name : "";
+            if (text.size() > 200) text = text.substr(0, 200) + "...";
+            albums.push_back(std::move(text));
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    qCWarning(lcAlbums).noquote() << "album database damaged:" << QString::fromStdString(path) << "-"
+                                  << QString::fromStdString(problems.front());
+    std::string message = "The album database " + path +
+                          " is damaged: some of its contents cannot be read, and album actions may fail.";
+    if (albums.empty()) {
+        message += " No album can be read from it.";
+    } else {
+        message += " These albums can still be read:";
+        const std::size_t shown = std::min<std::size_t>(albums.size(), 20);
+        for (std::size_t i = 0; i < shown; ++i) message += "\n  " + albums[i];
+        if (albums.size() > shown) message += "\n  and " + std::to_string(albums.size() - shown) + " more";
+        message += "\n";
+    }
+    message += " Keep a copy of the file; to start afresh, close Tessaly and move the file away, and Tessaly "
+               "makes a new, empty album database at its next start.";
+    return message;
 }
 
 }  // namespace tessaly

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@ namespace tessaly {
 //
 // Queries stream their rows: the recordset steps the statement once per moveNext, so each row is
 // read once, front to back. Every SQLite error becomes a db::DbError carrying SQLite's extended
-// result code as its number and SQLite's message as its description.
+// result code as its number and, as its description, the reason in plain words with the file's
+// name and what to do (plainAlbumDatabaseFailure). A file deleted or moved while open is a
+// db::DbFileGone, found before each statement outside a transaction.
 class SqliteConnection : public db::Connection {
 public:
     struct Options {
@@ -44,15 +47,29 @@ public:
                  int options = db::adOptionUnspecified) override;
 
     const std::string& path() const { return m_path; }
+    // Whether the file is still where it was opened (not deleted, moved or replaced).
+    bool fileInPlace();
     sqlite3* handle() const { return m_db; }
 
 private:
     SqliteConnection(sqlite3* db, std::string path) : m_db(db), m_path(std::move(path)) {}
     void createTables();
+    // Throws db::DbFileGone when, between transactions, the file is no longer where it was opened:
+    // SQLite would go on reading the old file and refuse every write.
+    void checkFileInPlace();
 
     sqlite3* m_db;
     std::string m_path;
 };
+
+// The reason of a SQLite failure in plain words, naming the file and what to do; for errors with
+// no plain reading (a statement the tables do not fit, say) SQLite's own message.
+std::string plainAlbumDatabaseFailure(const std::string& path, long number, const std::string& sqliteMessage);
+
+// Checks the file at `path` quickly (SQLite's quick check). When it is damaged: the message that
+// says so, listing the albums that can still be read. Nothing when it is sound, missing, or could
+// not be checked for another reason (locked, say).
+std::optional<std::string> albumDatabaseDamage(const std::string& path);
 
 // Where the album database lives: the option's value when given, else the environment variable
 // TESSALY_ALBUM_DB when set and not empty, else albums.db in the person's data folder

@@ -1,3 +1,4 @@
+#include "desktop/SessionTempFolder.h"
 #include "webengine/WebEngineBrowser.h"
 
 #include <QDir>
@@ -250,7 +251,8 @@ void WebEngineBrowser::showWrittenPage(const std::string& html) {
         m_page->setContent(utf8.toByteArray(), QStringLiteral("text/html;charset=UTF-8"), base);
         return;
     }
-    m_pageFolder = std::make_unique<QTemporaryDir>();
+    // In the program's temporary folder, which goes at every end, on a signal too.
+    m_pageFolder = std::make_unique<QTemporaryDir>(sessionTempFolder() + "/page-XXXXXX");
     const QString path = m_pageFolder->filePath("page.html");
     QFile file(path);
     // A file carries no type: its byte order mark tells the browser the encoding.

@@ -179,12 +179,14 @@ bool AlbumStore::InsertCategory(const std::string& name, AlbumType type, std::in
     }
 }
 
-void AlbumStore::DeleteCategory(std::int32_t albumId) {
+bool AlbumStore::DeleteCategory(std::int32_t albumId) {
     try {
         connection().execute("DELETE FROM FvCategory WHERE ID = " + std::to_string(albumId), {},
                              db::adOptionUnspecified);
+        return true;
     } catch (const std::exception& failure) {
         report(failure);
+        return false;
     }
 }
 
@@ -201,7 +203,7 @@ bool AlbumStore::DeleteCategoryWithPages(std::int32_t albumId) {
         db.execute("COMMIT");
         return true;
     } catch (const std::exception& failure) {
-        if (begun) {
+        if (begun && m_state.AlbumConnection) {
             try {
                 m_state.AlbumConnection->execute("ROLLBACK");
             } catch (const std::exception&) {
@@ -216,13 +218,15 @@ bool AlbumStore::DeleteCategoryWithPages(std::int32_t albumId) {
     }
 }
 
-bool AlbumStore::PageExistsByUrl(std::int32_t albumId) {
+bool AlbumStore::PageExistsByUrl(std::int32_t albumId, std::string* failed) {
+    if (failed) failed->clear();
     try {
         return exists(std::string("SELECT * FROM FvPages ") + " WHERE URL_Description = ?" +
                           " AND Category_ID = " + std::to_string(albumId) + " AND Status = 'E'",
                       text::trim(m_state.PageAddress));
     } catch (const std::exception& failure) {
         report(failure);
+        if (failed) *failed = failure.what();
         return false;
     }
 }

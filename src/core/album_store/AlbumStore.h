@@ -67,14 +67,16 @@ public:
     // Inserts an album named exactly `name` and leaves its id in `newId`. Answers false after a
     // reported failure, so that no list entry is made for an album that was not saved.
     bool InsertCategory(const std::string& name, AlbumType type, std::int16_t& newId);
-    // Deletes the album row only; its filed pages stay. Reports a failure.
-    void DeleteCategory(std::int32_t albumId);
+    // Deletes the album row only; its filed pages stay. Reports a failure and answers false, so
+    // that the caller's list keeps an album that was not deleted.
+    bool DeleteCategory(std::int32_t albumId);
     // Deletes the album's pages and then the album, in one transaction: on a failure nothing is
     // deleted, the "ERR! " message is shown and the answer is false.
     bool DeleteCategoryWithPages(std::int32_t albumId);
     // Whether PageAddress (trimmed) is filed in the album with status "E". A failure is reported
-    // and answers false.
-    bool PageExistsByUrl(std::int32_t albumId);
+    // and answers false; `failure`, when given, receives the description reported (empty when
+    // the check ran).
+    bool PageExistsByUrl(std::int32_t albumId, std::string* failure = nullptr);
     // The same for PageFileName.
     bool PageExistsByDescription(std::int32_t albumId);
     // The next page id within the album, chosen as NextCategoryId chooses. Throws, also when no

@@ -1,5 +1,7 @@
 #include "album_store/AlbumWindowLogic.h"
 
+#include "album_store/AlbumName.h"
+#include "album_store/OpenOnUseConnection.h"
 #include "browser_host/BrowserHost.h"
 #include "shared/ShowFailure.h"
 #include "shared/ProgramTexts.h"
@@ -43,6 +45,34 @@ void AlbumWindowLogic::reportLoadFailure(const std::exception& failure) {
     showFailure(m_services.prompts, failure);
 }
 
+void AlbumWindowLogic::syncListWithDatabase() {
+    const auto* onUse = dynamic_cast<const OpenOnUseConnection*>(m_services.state.AlbumConnection.get());
+    if (!onUse) return;
+    if (!onUse->isOpen()) {
+        // The album database was let go (its file was deleted or moved): the albums listed are in
+        // no database Tessaly has open, so none is listed until an action opens it again.
+        m_entries.clear();
+        m_listIndex = -1;
+        m_listForgotten = true;
+        return;
+    }
+    if (!m_listForgotten) return;
+    // An action opened the database again (the file put back, or a new one): the list shows
+    // what it holds, the entry the action chose still chosen.
+    m_listForgotten = false;
+    const bool chosen = m_listIndex >= 0 && m_listIndex < static_cast<int>(m_entries.size());
+    const std::int32_t chosenId = chosen ? m_entries[static_cast<std::size_t>(m_listIndex)].data : 0;
+    try {
+        FillCategoryList();
+    } catch (const std::exception& failure) {
+        reportLoadFailure(failure);
+        return;
+    }
+    if (!chosen) return;
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].data == chosenId) m_listIndex = static_cast<int>(i);
+}
+
 void AlbumWindowLogic::Form_Load() {
     try {
         m_fileNameCaption = m_services.state.PageAddress;
@@ -63,6 +93,7 @@ void AlbumWindowLogic::Form_Load() {
     } catch (const std::exception& failure) {
         reportLoadFailure(failure);
     }
+    syncListWithDatabase();
     m_view.refresh();
 }
 
@@ -75,6 +106,7 @@ void AlbumWindowLogic::opt_Click(AlbumType type) {
         // failure while loading, and the list keeps what it held.
         reportLoadFailure(failure);
     }
+    syncListWithDatabase();
     m_view.refresh();
 }
 
@@ -92,21 +124,30 @@ void AlbumWindowLogic::lstCategory_Click(int index) {
 void AlbumWindowLogic::mnueDeleteCat_Click() {
     // With no entry selected (after a button delete) there is nothing to act on.
     if (m_entries.empty() || m_listIndex < 0) return;
-    m_store.DeleteCategory(m_entries[static_cast<std::size_t>(m_listIndex)].data);
-    m_entries.erase(m_entries.begin() + m_listIndex);
-    m_listIndex = m_entries.empty() ? -1 : 0;
+    // The list changes only when the database did: an album whose delete failed stays listed.
+    if (m_store.DeleteCategory(m_entries[static_cast<std::size_t>(m_listIndex)].data)) {
+        m_entries.erase(m_entries.begin() + m_listIndex);
+        m_listIndex = m_entries.empty() ? -1 : 0;
+    }
+    syncListWithDatabase();
     m_view.refresh();
 }
 
 void AlbumWindowLogic::cmdCategory_Click() {
     m_newAlbumName = m_services.prompts.inputBox(kEnterCategoryName, caption(), "");
     if (text::trim(m_newAlbumName).empty()) return;
+    if (text::charCount(m_newAlbumName) > kMaxAlbumNameChars) {
+        message(kAlbumNameTooLong, MsgIcon::Exclamation);
+        return;
+    }
     bool exists = false;
     try {
         exists = m_store.CategoryExists(m_newAlbumName);
     } catch (const std::exception& failure) {
         // The name could not be checked: nothing is created.
         reportLoadFailure(failure);
+        syncListWithDatabase();
+        m_view.refresh();
         return;
     }
     if (exists) {
@@ -117,6 +158,7 @@ void AlbumWindowLogic::cmdCategory_Click() {
         m_entries.push_back({text::trim(m_newAlbumName), m_newAlbumId});
         m_listIndex = static_cast<int>(m_entries.size()) - 1;
     }
+    syncListWithDatabase();
     m_view.refresh();
 }
 
@@ -132,6 +174,7 @@ void AlbumWindowLogic::cmdDeleteCategory_Click() {
         m_entries.erase(m_entries.begin() + m_listIndex);
         m_listIndex = -1;
     }
+    syncListWithDatabase();
     m_view.refresh();
 }
 
@@ -206,15 +249,18 @@ void AlbumWindowLogic::FileAlbumPage() {
         fileStep(albumId, defaultTitle);
         return;
     }
-    if (m_type != AlbumType::Content && m_store.PageExistsByUrl(albumId)) {
+    std::string checkFailure;
+    if (m_type != AlbumType::Content && m_store.PageExistsByUrl(albumId, &checkFailure)) {
         message(kUrlAlreadyFiled, MsgIcon::Information);
         s.PageFileTitle.clear();
         return;
     }
-    fileStep(albumId, defaultTitle);
+    // A failed check was reported; the filing goes on, and an insert that fails for the same
+    // reason (a locked database, say) is not told a second time.
+    fileStep(albumId, defaultTitle, checkFailure);
 }
 
-void AlbumWindowLogic::fileStep(std::int32_t albumId, const std::string& defaultTitle) {
+void AlbumWindowLogic::fileStep(std::int32_t albumId, const std::string& defaultTitle, const std::string& told) {
     SharedState& s = m_services.state;
     if (m_type == AlbumType::Page || m_type == AlbumType::YouTube) {
         s.PageFileTitle = m_services.prompts.inputBox(kEnterUrlDescription, caption(), defaultTitle);
@@ -228,7 +274,9 @@ void AlbumWindowLogic::fileStep(std::int32_t albumId, const std::string& default
     }
     // Any title is stored as typed, so a failed insert is the database's (or an id's) doing:
     // said once, with its reason; the window stays open for another try.
-    m_services.prompts.messageBox(reason, kProgramTitle, MsgIcon::Exclamation, MsgButtons::Ok);
+    if (reason != told) m_services.prompts.messageBox(reason, kProgramTitle, MsgIcon::Exclamation, MsgButtons::Ok);
+    syncListWithDatabase();
+    m_view.refresh();
 }
 
 }  // namespace tessaly

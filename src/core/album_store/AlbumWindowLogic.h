@@ -110,10 +110,14 @@ public:
 
 private:
     void reportLoadFailure(const std::exception& failure);
+    // Empties the list when the album database is no longer open (its file went while the
+    // window was open), so that it never shows albums of a database that is gone; reloads it
+    // once an action has opened the database again.
+    void syncListWithDatabase();
     void message(const std::string& text, MsgIcon icon);
     // Step 5 of filing: insert, after asking for a title where the type calls for one. A failed
-    // insert is reported once with its reason.
-    void fileStep(std::int32_t albumId, const std::string& defaultTitle);
+    // insert is reported once with its reason, unless that reason is `told` already.
+    void fileStep(std::int32_t albumId, const std::string& defaultTitle, const std::string& told = {});
 
     AlbumWindowMode m_mode;
     AlbumWindowServices m_services;
@@ -131,6 +135,7 @@ private:
     std::string m_fileNameCaption;
     std::string m_newAlbumName;
     std::int16_t m_newAlbumId = 0;
+    bool m_listForgotten = false;
 };
 
 // The selection window: chooses an album for the album page.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shared/Database.h"
+#include "shared/DbError.h"
 
 namespace tessaly {
 
@@ -12,7 +13,9 @@ namespace tessaly {
 // could not be opened (locked by another program, a folder that cannot be written) is tried
 // again by the next album action, so a passing fault does not turn albums off for the session.
 // Each statement that finds the database still unopenable fails with the opener's failure, which
-// the album operation reports as it reports any database failure.
+// the album operation reports as it reports any database failure. A statement that finds the
+// file deleted or moved (db::DbFileGone) fails, and the connection is let go: the next statement
+// opens the file again, or makes a new one where none is left.
 class OpenOnUseConnection : public db::Connection {
 public:
     // `opener` opens the database, or throws a Failure (db::DbError) with the reason.
@@ -28,10 +31,20 @@ public:
 
     std::unique_ptr<db::Recordset> open(const std::string& sql, const std::vector<db::Value>& params, int cursorType,
                                         int lockType, int options) override {
-        return ensureOpen().open(sql, params, cursorType, lockType, options);
+        try {
+            return ensureOpen().open(sql, params, cursorType, lockType, options);
+        } catch (const db::DbFileGone&) {
+            m_open.reset();
+            throw;
+        }
     }
     void execute(const std::string& sql, const std::vector<db::Value>& params, int options) override {
-        ensureOpen().execute(sql, params, options);
+        try {
+            ensureOpen().execute(sql, params, options);
+        } catch (const db::DbFileGone&) {
+            m_open.reset();
+            throw;
+        }
     }
 
 private:

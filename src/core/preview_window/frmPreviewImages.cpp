@@ -1,5 +1,6 @@
 #include "preview_window/frmPreviewImages.h"
 
+#include "album_store/AlbumName.h"
 #include "gallery/GalleryPage.h"
 #include "page_generators/PreviewDocument.h"
 #include "preview_window/frmAbout.h"
@@ -115,8 +116,11 @@ void frmPreviewImages::WritePreviewDocument() { writePreviewDocument(m_browsers.
 void frmPreviewImages::ShowAlbumPage() {
     if (!m_services.albumWindows) throw Failure(kNoAlbumWindows);
     m_services.albumWindows->showSelectWindowModal();
-    BuildAlbumPage(m_services.state.SelectedAlbumId, m_services.state.SelectedAlbumName);
-    const std::string& name = m_services.state.SelectedAlbumName;
+    // A name stored before names were limited can be far longer than a page title or an address
+    // may be: the page carries it shortened to the longest name that can be entered.
+    BuildAlbumPage(m_services.state.SelectedAlbumId,
+                   shortAlbumName(m_services.state.SelectedAlbumName, kMaxAlbumNameChars));
+    const std::string name = shortAlbumName(m_services.state.SelectedAlbumName, 80);
     actionStatus(name.empty() ? "Sent the album page to the maker's site."
                               : "Sent the album page of \"" + name + "\" to the maker's site.");
 }
@@ -128,7 +132,8 @@ void frmPreviewImages::showAddToAlbum() {
     m_services.albumWindows->showAddWindow();
     const std::string album = m_services.albumWindows->filedAlbum();
     actionStatus(album.empty() ? "Add Page to Album: nothing was filed."
-                               : "Filed " + m_services.state.PageAddress + " in the album \"" + album + "\".");
+                               : "Filed " + m_services.state.PageAddress + " in the album \"" +
+                                     shortAlbumName(album, 80) + "\".");
 }
 
 AlbumStore frmPreviewImages::albums() { return AlbumStore(m_services.state, m_services.prompts); }

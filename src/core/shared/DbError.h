@@ -10,4 +10,11 @@ public:
     using Failure::Failure;
 };
 
+// The database's file was deleted or moved while it was open. The connection is of no more use:
+// whoever holds it lets it go, so that the next statement opens the file anew.
+class DbFileGone : public DbError {
+public:
+    using DbError::DbError;
+};
+
 }  // namespace tessaly::db
