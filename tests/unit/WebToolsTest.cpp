@@ -116,10 +116,11 @@ TEST_F(WebTools, SavePageAsksThePagesOwnWindowAndSaysWhyItCannotWithoutOne) {
     EXPECT_TRUE(host.created.empty());
 }
 
-TEST_F(WebTools, TutorialOpensTheProductPageThroughTheDesktop) {
+TEST_F(WebTools, TutorialOpensTheProductPageInANewWindowOfTheLinkedBrowser) {
     window->cmdTutorial_Click();
-    EXPECT_EQ(shell.opened, std::vector<std::string>{"http://site.test/Tessaly.html"});
-    EXPECT_TRUE(host.created.empty());
+    ASSERT_EQ(host.created.size(), 1u);
+    EXPECT_EQ(host.created[0]->navigations, std::vector<std::string>{"http://site.test/Tessaly.html"});
+    EXPECT_TRUE(shell.opened.empty());
 }
 
 TEST_F(WebTools, AFailureOfTheHostIsReportedInAMessageBox) {

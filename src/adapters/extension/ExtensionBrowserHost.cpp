@@ -146,13 +146,16 @@ public:
         const auto path = m_prompts.saveFileName(kSavePageDialogTitle,
                                                  saveName(t.title, firefox ? ".html" : ".mhtml").toStdString(),
                                                  firefox ? kHtmlFilter : kMhtmlFileFilter);
+        m_savedPath.clear();
         if (!path || path->empty()) return;
         const QJsonObject saved = m_link->callTab(t, "savePage", "save", {}, m_link->options().saveTimeoutMs).toObject();
         if (!saved.value("data").isString()) throw Failure("The browser gave no copy of the page to save.");
         QSaveFile file(QString::fromStdString(*path));
         if (!file.open(QIODevice::WriteOnly) || file.write(saved.value("data").toString().toUtf8()) < 0 || !file.commit())
             throw Failure("The page could not be saved to " + *path + ": " + file.errorString().toStdString());
+        m_savedPath = *path;
     }
+    std::string savedPath() override { return m_savedPath; }
 
 private:
     TabInfo current() {
@@ -164,6 +167,7 @@ private:
     TabInfo m_tab;
     QString m_product;
     Prompts& m_prompts;
+    std::string m_savedPath;
 };
 
 // The tabs as they were when the collection was made. Item answers nullptr for a tab that has
