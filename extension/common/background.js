@@ -116,7 +116,28 @@ async function oneTab(tabId) {
 
 const NO_SCRIPT = 'Cannot access this page: the browser runs no extension script in it.';
 
+// Firefox restores a session's tabs without loading their pages (discarded tabs), and a script
+// sent into such a tab fails with "An unexpected error occurred". The tab is loaded first; when
+// it does not load in time, the error says so.
+async function loadedTab(tabId) {
+  let tab = await api.tabs.get(tabId);
+  if (!tab.discarded) return tab;
+  try {
+    await api.tabs.reload(tabId);
+  } catch (e) {
+    // said below
+  }
+  const deadline = Date.now() + 7000;
+  while (Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    tab = await api.tabs.get(tabId);
+    if (!tab.discarded && tab.status === 'complete') return tab;
+  }
+  throw new Error('the tab is not loaded: the browser restored it without loading its page. Show the tab once, then try again.');
+}
+
 async function runInTab(tabId, func, args) {
+  await loadedTab(tabId);
   if (api.scripting) {
     const results = await api.scripting.executeScript({ target: { tabId }, func, args });
     // Firefox answers its own pages (about:...) with no result at all.

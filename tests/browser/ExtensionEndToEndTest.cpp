@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <csignal>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -203,9 +204,11 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
         return !reply.body.isEmpty();
     });
 
+    // Firefox ESR keeps a fresh profile in the XDG configuration folder, as here, and reads the
+    // manifest from ~/.mozilla all the same.
     // The link is installed as the README says: the program's own install command, for the
     // browsers this person has set up.
-    QDir(home.path()).mkpath(chromium ? ".config/chromium" : ".mozilla");
+    QDir(home.path()).mkpath(chromium ? ".config/chromium" : ".config/mozilla/firefox");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home.path());
     env.remove("XDG_CONFIG_HOME");
@@ -220,7 +223,9 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
     // Chromium opens none of its own pages from its command line: chrome://version comes later.
     QStringList tabs = {url("/picture.html"), url("/gallery0.html"), url("/gallery1.html"), url("/gallery5.html"),
                         url("/offline/page.html"), url("/fake.html")};
-    if (!chromium) tabs << "about:robots";
+    // A page from a file, which Firefox keeps extensions out of.
+    const QString localFile = QUrl::fromLocalFile(TESSALY_TEST_DATA "/pages/three-images.html").toString();
+    if (!chromium) tabs << localFile << "about:robots";
     ASSERT_TRUE(browser.start(tabs, {{"TESSALY_LINK_REPORT", report},
                                      {"TESSALY_TEST_RELAY", relayPath},
                                      {"TESSALY_SITE_ROOT", "http://127.0.0.1:9"},
@@ -332,6 +337,7 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
         const std::vector<std::string> pages = listBrowserPages(host);
         std::vector<std::string> expected = {key("/picture.html"), key("/gallery0.html"), key("/gallery1.html"),
                                              key("/gallery5.html"), key("/offline/page.html"), key("/fake.html")};
+        if (!chromium) expected.push_back(NormalizeAddress(localFile.toStdString()));
         expected.push_back(chromium ? "chrome://version/" : "about:robots");
         std::string all;
         auto windows = host.createShellWindows();
@@ -367,6 +373,20 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
             ADD_FAILURE() << "the browser's own page was read";
         } catch (const Failure& f) {
             EXPECT_NE(f.description().find("does not let Tessaly read the page"), std::string::npos) << f.description();
+        }
+    }
+    if (!chromium) {
+        SCOPED_TRACE("a page from a file");
+        auto file = windowShowing(host, NormalizeAddress(localFile.toStdString()));
+        ASSERT_TRUE(file);
+        try {
+            file->Document()->images()->length();
+            ADD_FAILURE() << "Firefox let the extension read a file";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.description().rfind("Firefox keeps extensions out of files on this computer, so Tessaly cannot read "
+                                            "the page", 0), 0u) << f.description();
+            EXPECT_NE(f.description().find("tessaly --link-gallery '" + localFile.toStdString() + "'"), std::string::npos)
+                << f.description();
         }
     }
     {

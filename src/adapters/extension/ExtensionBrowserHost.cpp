@@ -38,7 +38,8 @@ QString saveName(const QString& title, const QString& extension) {
 
 class Link {
 public:
-    Link(ExtensionTransport& transport, ExtensionOptions options) : m_transport(transport), m_options(options) {}
+    Link(ExtensionTransport& transport, ExtensionOptions options, bool firefox)
+        : m_transport(transport), m_options(options), m_firefox(firefox) {}
 
     QJsonValue call(const QString& op, const QJsonObject& params, int timeoutMs = 0) {
         return m_transport.call(op, params, timeoutMs > 0 ? timeoutMs : m_options.callTimeoutMs);
@@ -76,6 +77,7 @@ public:
                               std::to_string((timeoutMs > 0 ? timeoutMs : m_options.callTimeoutMs) / 1000) +
                               " seconds. It may be showing a message box (such as an alert); close it and try again.");
             }
+            if (f.kind() == Kind::PageRefused && before.url.startsWith("file:")) throw localFileRefused(before, doing);
             if (f.kind() == Kind::PageRefused)
                 throw Failure("The browser does not let Tessaly " + doing + " the page \"" + tabName(before) + "\" (" +
                               f.description() + "). Pages of the browser itself and of its add-on store cannot be read.");
@@ -89,8 +91,23 @@ public:
     const ExtensionOptions& options() const { return m_options; }
 
 private:
+    // A page from a file on this computer, which the browser keeps the extension out of: what
+    // reads it instead is Tessaly's own browser, started for the file's address.
+    Failure localFileRefused(const TabInfo& before, const std::string& doing) const {
+        const std::string why =
+            m_firefox ? "Firefox keeps extensions out of files on this computer"
+                      : "The browser keeps extensions out of files on this computer unless \"Allow access to file URLs\" is "
+                        "on in the details of the Tessaly extension";
+        QString quoted = before.url;
+        quoted.replace("'", "'\\''");
+        return Failure(why + ", so Tessaly cannot " + doing + " the page \"" + tabName(before) +
+                       "\" through the browser. Tessaly's own browser can: the command  tessaly --link-gallery '" +
+                       quoted.toStdString() + "'  opens the page there and shows its image gallery.");
+    }
+
     ExtensionTransport& m_transport;
     ExtensionOptions m_options;
+    bool m_firefox;
 };
 
 class ExtensionDocument : public HtmlDocument {
@@ -237,7 +254,7 @@ ExtensionBrowserHost::ExtensionBrowserHost(ExtensionTransport& transport, QStrin
 ExtensionBrowserHost::~ExtensionBrowserHost() = default;
 
 std::shared_ptr<ShellWindows> ExtensionBrowserHost::createShellWindows() {
-    auto link = std::make_shared<Link>(m_transport, m_options);
+    auto link = std::make_shared<Link>(m_transport, m_options, m_browser.startsWith("Firefox"));
     m_transport.handlePending();
     // A browser that has quit has no windows open: the lookup finds none and the status line says why.
     if (!m_transport.isOpen()) return std::make_shared<ExtensionShellWindows>(link, std::vector<TabInfo>{}, m_browser, m_prompts);
@@ -246,7 +263,7 @@ std::shared_ptr<ShellWindows> ExtensionBrowserHost::createShellWindows() {
 }
 
 std::shared_ptr<BrowserApplication> ExtensionBrowserHost::createBrowserApplication() {
-    return std::make_shared<ExtensionBrowserApplication>(std::make_shared<Link>(m_transport, m_options), m_shell);
+    return std::make_shared<ExtensionBrowserApplication>(std::make_shared<Link>(m_transport, m_options, m_browser.startsWith("Firefox")), m_shell);
 }
 
 std::string ExtensionBrowserHost::describeLink() {
