@@ -36,7 +36,8 @@ set(CPACK_PACKAGE_VENDOR "The Tessaly developers")
 set(CPACK_PACKAGE_CONTACT "The Tessaly developers <developers@tessaly.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop companion for the web page open in your browser")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Tessaly opens a window beside your Chromium-family browser for the page you are looking at: "
+    "Tessaly opens a window beside your browser (Firefox, Chromium, Chrome, Edge, Brave, Vivaldi) "
+    "for the page you are looking at: "
     "an image gallery of the page, a slideshow, album filing and one-click web tools (whois, "
     "speed test, IP location, page to PDF, save page).")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
@@ -49,5 +50,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.tessaly.example/Tessaly.html")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "chromium | google-chrome-stable | microsoft-edge-stable | brave-browser")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "firefox-esr | firefox | chromium | google-chrome-stable | microsoft-edge-stable | brave-browser")
 include(CPack)

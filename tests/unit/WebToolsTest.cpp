@@ -146,3 +146,27 @@ TEST_F(WebTools, AFailureOfTheHostIsReportedInAMessageBox) {
 
 }  // namespace
 }  // namespace tessaly
+
+namespace tessaly {
+namespace {
+
+// Where a generated page went, in the status line: the built-in site is on this computer.
+TEST_F(WebTools, TheSitesPlaceIsNamedAsItIs) {
+    const struct {
+        const char* root;
+        const char* said;
+    } cases[] = {
+        {"http://127.0.0.1:40123/k3y", "Tessaly's own site on this computer"},
+        {"http://localhost:8080", "Tessaly's own site on this computer"},
+        {"http://[::1]:8080", "Tessaly's own site on this computer"},
+        {"https://site.example", "the maker's site at site.example"},
+        {"http://site.test:81/base", "the maker's site at site.test:81"},
+    };
+    for (const auto& c : cases) {
+        setenv(kMakerSiteRootEnv, c.root, 1);
+        EXPECT_EQ(makerSiteDescription(), c.said) << c.root;
+    }
+}
+
+}  // namespace
+}  // namespace tessaly

@@ -91,7 +91,7 @@ bool frmPreviewImages::BuildVideoPage() { return m_videoPage.build(); }
 void frmPreviewImages::showVideoPage() {
     if (!BuildVideoPage()) return;
     WritePreviewDocument();
-    actionStatus("Sent the video page of " + currentPageName() + " to the maker's site.");
+    actionStatus("Sent the video page of " + currentPageName() + " to " + makerSiteDescription() + ".");
 }
 
 bool frmPreviewImages::BuildAlbumPage(std::int16_t albumId, const std::string& albumName) {
@@ -117,8 +117,8 @@ void frmPreviewImages::ShowAlbumPage() {
     m_services.albumWindows->showSelectWindowModal();
     BuildAlbumPage(m_services.state.SelectedAlbumId, m_services.state.SelectedAlbumName);
     const std::string& name = m_services.state.SelectedAlbumName;
-    actionStatus(name.empty() ? "Sent the album page to the maker's site."
-                              : "Sent the album page of \"" + name + "\" to the maker's site.");
+    actionStatus(name.empty() ? "Sent the album page to " + makerSiteDescription() + "."
+                              : "Sent the album page of \"" + name + "\" to " + makerSiteDescription() + ".");
 }
 
 // File > "Add Page to Album..." opens the add window, which files PageAddress in the album the
