@@ -69,5 +69,5 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${CMAKE_SOURCE_DIR}/packaging/debian/postinst
     ${CMAKE_SOURCE_DIR}/packaging/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "chromium | firefox-esr | google-chrome-stable | microsoft-edge-stable | brave-browser")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "chromium | firefox-esr | firefox | google-chrome-stable | microsoft-edge-stable | brave-browser")
 include(CPack)

@@ -121,7 +121,28 @@ async function oneTab(tabId) {
 
 const NO_SCRIPT = 'Cannot access this page: the browser runs no extension script in it.';
 
+// Firefox restores a session's tabs without loading their pages (discarded tabs), and a script
+// sent into such a tab fails with "An unexpected error occurred". The tab is loaded first; when
+// it does not load in time, the error says so.
+async function loadedTab(tabId) {
+  let tab = await api.tabs.get(tabId);
+  if (!tab.discarded) return tab;
+  try {
+    await api.tabs.reload(tabId);
+  } catch (e) {
+    // said below
+  }
+  const deadline = Date.now() + 7000;
+  while (Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    tab = await api.tabs.get(tabId);
+    if (!tab.discarded && tab.status === 'complete') return tab;
+  }
+  throw new Error('the tab is not loaded: the browser restored it without loading its page. Show the tab once, then try again.');
+}
+
 async function runInTab(tabId, func, args) {
+  await loadedTab(tabId);
   if (api.scripting) {
     const results = await api.scripting.executeScript({ target: { tabId }, func, args });
     // Firefox answers its own pages (about:...) with no result at all.
@@ -251,32 +272,61 @@ async function savePage(tabId) {
 // --- Save Page where the browser has no page capture (Firefox) --------------------------------
 // The page as one HTML file: its current document without scripts, every image and stylesheet
 // written into the file itself (images as data: addresses, stylesheets as style elements), so it
-// opens offline with its images.
+// opens offline with its images. Every other address in it (links, media, addresses inside the
+// stylesheets) is made absolute first: relative to the saved file it would point nowhere.
 
+// The page's document as it is now, every address absolute (injected into the tab; one function,
+// so it names no helper of its own).
 function pageSnapshot() {
+  const base = document.baseURI;
+  const absolute = (value) => {
+    const v = String(value || '').trim();
+    if (!v || v.startsWith('#') || /^(data|blob|javascript|mailto|about):/i.test(v)) return v;
+    try {
+      return new URL(v, base).href;
+    } catch (e) {
+      return v;
+    }
+  };
+  const cssAbsolute = (text) => String(text).replace(/url\(\s*(['"]?)([^'")]*)\1\s*\)/gi,
+    (whole, quote, address) => 'url("' + absolute(address).replace(/"/g, '%22') + '")');
   const root = document.documentElement.cloneNode(true);
   const originals = document.documentElement.querySelectorAll('img');
   const copies = root.querySelectorAll('img');
   for (let i = 0; i < copies.length; i++) {
     const source = originals[i];
     const copy = copies[i];
+    // The picture the browser chose and shows, from srcset or <picture> alike.
     const src = (source && (source.currentSrc || source.src)) || '';
     if (src) copy.setAttribute('src', src);
     copy.removeAttribute('srcset');
+    copy.removeAttribute('sizes');
     copy.removeAttribute('loading');
   }
-  for (const link of root.querySelectorAll('link[rel~="stylesheet"]')) link.setAttribute('href', link.href);
+  // The <img> of a <picture> carries the chosen picture; its alternatives would override it.
+  for (const s of root.querySelectorAll('picture > source')) s.remove();
   for (const s of root.querySelectorAll('script, noscript, base')) s.remove();
   for (const el of root.querySelectorAll('*')) {
     for (const a of Array.from(el.attributes)) {
       if (/^on/i.test(a.name)) el.removeAttribute(a.name);
     }
+    for (const name of ['href', 'src', 'poster', 'action', 'background', 'data', 'cite']) {
+      if (el.hasAttribute(name)) el.setAttribute(name, absolute(el.getAttribute(name)));
+    }
+    if (el.hasAttribute('srcset')) {
+      el.setAttribute('srcset', el.getAttribute('srcset').split(',').map((part) => {
+        const [address, ...rest] = part.trim().split(/\s+/);
+        return [absolute(address), ...rest].join(' ');
+      }).join(', '));
+    }
+    if (el.hasAttribute('style')) el.setAttribute('style', cssAbsolute(el.getAttribute('style')));
   }
+  for (const style of root.querySelectorAll('style')) style.textContent = cssAbsolute(style.textContent);
   return JSON.stringify({ html: root.outerHTML, url: document.URL, charset: document.characterSet });
 }
 
 async function dataAddress(url) {
-  if (!url || url.startsWith('data:')) return url;
+  if (!url || !/^https?:/i.test(url)) return url;
   try {
     const response = await fetch(url, { cache: 'force-cache', credentials: 'include' });
     if (!response.ok) return url;
@@ -301,21 +351,72 @@ async function stylesheetText(url) {
   }
 }
 
+const CSS_URL = /url\(\s*(['"]?)([^'")]*)\1\s*\)/gi;
+
+// Style text with every address absolute, relative to `base` (a stylesheet's own address).
+function cssWithAbsoluteAddresses(text, base) {
+  return text.replace(CSS_URL, (whole, quote, address) => {
+    if (!address || /^(data|blob):/i.test(address) || address.startsWith('#')) return whole;
+    try {
+      return 'url("' + new URL(address, base).href.replace(/"/g, '%22') + '")';
+    } catch (e) {
+      return whole;
+    }
+  });
+}
+
+// Style text with the pictures it names written in as data: addresses. `inline` gives an
+// address's data: address (shared by the whole page, so each picture is fetched once).
+async function cssWithPicturesInside(text, inline) {
+  const values = new Map();
+  const addresses = [];
+  text.replace(CSS_URL, (whole, quote, address) => {
+    if (/^https?:/i.test(address) && !/\.(css|woff2?|ttf|otf|eot)(\?|#|$)/i.test(address)) addresses.push(address);
+    return whole;
+  });
+  await Promise.all(addresses.map(async (a) => values.set(a, await inline(a))));
+  return text.replace(CSS_URL, (whole, quote, address) => {
+    const data = values.get(address);
+    return data && data !== address ? 'url("' + data + '")' : whole;
+  });
+}
+
 async function singleFilePage(tabId) {
   const snapshot = JSON.parse(await runInTab(tabId, pageSnapshot, []));
   const doc = new DOMParser().parseFromString('<!DOCTYPE html>' + snapshot.html, 'text/html');
-  const images = Array.from(doc.querySelectorAll('img[src]'));
-  const addresses = new Map();
-  for (const img of images) addresses.set(img.getAttribute('src'), null);
-  await Promise.all(Array.from(addresses.keys()).map(async (u) => addresses.set(u, await dataAddress(u))));
-  for (const img of images) img.setAttribute('src', addresses.get(img.getAttribute('src')));
-  for (const link of Array.from(doc.querySelectorAll('link[rel~="stylesheet"]'))) {
-    const css = await stylesheetText(link.getAttribute('href'));
+  const fetched = new Map();
+  const inline = (address) => {
+    if (!fetched.has(address)) fetched.set(address, dataAddress(address));
+    return fetched.get(address);
+  };
+
+  // Pictures of the page: images, image buttons, video posters.
+  const pictures = [];
+  for (const el of doc.querySelectorAll('img[src], input[type="image" i][src]')) pictures.push([el, 'src']);
+  for (const el of doc.querySelectorAll('video[poster]')) pictures.push([el, 'poster']);
+  const inlined = pictures.map(([el, name]) => inline(el.getAttribute(name)));
+  // Stylesheets of the page, their addresses relative to their own.
+  const sheets = [];
+  for (const link of Array.from(doc.querySelectorAll('link[rel~="stylesheet" i][href]'))) {
+    const href = link.getAttribute('href');
+    sheets.push([link, href, stylesheetText(href)]);
+  }
+  for (const [link, href, pending] of sheets) {
+    const css = await pending;
     if (css === null) continue;
     const style = doc.createElement('style');
-    style.textContent = css;
+    style.textContent = cssWithAbsoluteAddresses(css, href);
     link.replaceWith(style);
   }
+  const styles = Array.from(doc.querySelectorAll('style'), (style) => [style, cssWithPicturesInside(style.textContent, inline)]);
+  const styled = Array.from(doc.querySelectorAll('[style]'), (el) => [el, cssWithPicturesInside(el.getAttribute('style'), inline)]);
+  for (let i = 0; i < pictures.length; i++) {
+    const [el, name] = pictures[i];
+    el.setAttribute(name, (await inlined[i]) || el.getAttribute(name));
+  }
+  for (const [style, pending] of styles) style.textContent = await pending;
+  for (const [el, pending] of styled) el.setAttribute('style', await pending);
+
   for (const m of Array.from(doc.querySelectorAll('meta[charset], meta[http-equiv="Content-Type" i]'))) m.remove();
   const charset = doc.createElement('meta');
   charset.setAttribute('charset', 'utf-8');

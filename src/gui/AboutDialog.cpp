@@ -71,6 +71,7 @@ QLabel* AboutDialog::addLabel(const char* name, const QString& text, QRect rect,
                               QColor colour) {
     auto* label = new QLabel(text, this);
     label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(rect);
     QFont font;
     font.setFamilies(kFontFamilies);

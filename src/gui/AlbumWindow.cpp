@@ -41,6 +41,7 @@ std::chrono::system_clock::time_point fromQt(const QDateTime& t) {
 class LinkLabel : public QLabel {
 public:
     LinkLabel(std::function<void()> onClick, QWidget* parent) : QLabel(parent), m_onClick(std::move(onClick)) {
+        setTextFormat(Qt::PlainText);
         setCursor(Qt::PointingHandCursor);
         setStyleSheet("color: blue; background: transparent;");
     }
@@ -57,6 +58,8 @@ private:
 
 QLabel* addLabel(QWidget* parent, const QString& text, QRect r) {
     auto* label = new QLabel(text, parent);
+    // Album and page names are shown as they are, never as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet("background: transparent;");
     // The designed width is kept as the least; a wider desktop font widens the label rather than
     // cutting its text.

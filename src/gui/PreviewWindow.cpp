@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 
+#include "desktop/QtText.h"
 #include "desktop/WaitIndicator.h"
 
 #include "PictureBackground.h"
@@ -32,7 +33,7 @@ constexpr int kMenuEntryWidth = 640;
 
 void setElided(QLabel* label, const QString& text) {
     label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, kStatusWidth));
-    label->setToolTip(text.size() == label->text().size() ? QString() : text);
+    label->setToolTip(text.size() == label->text().size() ? QString() : plainToolTip(text));
 }
 
 // The key code of the window's key-down event: Escape and Enter keep their character codes.
@@ -156,6 +157,8 @@ PreviewWindow::PreviewWindow(PreviewServices services, QWidget* parent)
     m_action = new QLabel(lines);
     m_action->setObjectName("actionStatus");
     for (QLabel* l : {m_status, m_action}) {
+        // The lines show page titles and addresses and what browsers say: never as markup.
+        l->setTextFormat(Qt::PlainText);
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         l->setMinimumWidth(0);
         linesLayout->addWidget(l);
@@ -292,7 +295,7 @@ void PreviewWindow::rebuildWebPageMenu() {
             emit m_cmbWebPage->activated(i);
         });
         action->setData(entry);
-        action->setToolTip(title.isEmpty() ? address : title + "\n" + address);
+        action->setToolTip(plainToolTip(title.isEmpty() ? address : title + "\n" + address));
         action->setCheckable(true);
         action->setChecked(i == m_currentPage);
     }
@@ -336,7 +339,7 @@ void PreviewWindow::showStatus() {
     const QFontMetrics metrics = m_status->fontMetrics();
     const int room = std::max(kStatusWidth / 3, kStatusWidth - metrics.horizontalAdvance(suffix));
     m_status->setText(metrics.elidedText(link, Qt::ElideRight, room) + suffix);
-    m_status->setToolTip(m_linkText);
+    m_status->setToolTip(plainToolTip(m_linkText));
 }
 
 void PreviewWindow::setActionStatus(const std::string& text) {

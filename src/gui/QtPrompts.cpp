@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QStandardPaths>
 
@@ -24,6 +26,12 @@ QMessageBox::Icon toIcon(MsgIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// The extension of the filter's first pattern: "html" for "Web page (*.html)".
+QString filterSuffix(const QString& filter) {
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\*\\.([A-Za-z0-9]+)")).match(filter);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 }  // namespace
 
 QWidget* QtPrompts::dialogParent() const {
@@ -35,6 +43,8 @@ QWidget* QtPrompts::dialogParent() const {
 
 MsgAnswer QtPrompts::messageBox(const std::string& text, const std::string& title, MsgIcon icon, MsgButtons buttons) {
     QMessageBox box(toIcon(icon), toQString(title), toQString(text), QMessageBox::NoButton, dialogParent());
+    // Messages carry page titles and addresses: never markup.
+    box.setTextFormat(Qt::PlainText);
     switch (buttons) {
         case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
         case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
@@ -49,10 +59,13 @@ MsgAnswer QtPrompts::messageBox(const std::string& text, const std::string& titl
 }
 
 std::string QtPrompts::inputBox(const std::string& prompt, const std::string& title, const std::string& defaultText) {
-    bool ok = false;
-    const QString answer = QInputDialog::getText(dialogParent(), toQString(title), toQString(prompt), QLineEdit::Normal,
-                                                 toQString(defaultText), &ok);
-    return ok ? answer.toStdString() : std::string();
+    QInputDialog dialog(dialogParent());
+    dialog.setWindowTitle(toQString(title));
+    dialog.setLabelText(toQString(prompt));
+    dialog.setTextValue(toQString(defaultText));
+    // The prompt may name a page: never markup.
+    for (QLabel* label : dialog.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue().toStdString() : std::string();
 }
 
 std::optional<std::string> QtPrompts::saveFileName(const std::string& title, const std::string& suggestedName,
@@ -64,8 +77,28 @@ std::optional<std::string> QtPrompts::saveFileName(const std::string& title, con
         if (folder.isEmpty()) folder = QDir::homePath();
         start = QDir(folder).filePath(start);
     }
-    const QString path = QFileDialog::getSaveFileName(dialogParent(), toQString(title), start, toQString(filter));
+    const QString suffix = filterSuffix(toQString(filter));
+    QFileDialog dialog(dialogParent(), toQString(title), start, toQString(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // A name typed without an extension gets the format's, and the dialog asks before it replaces
+    // a file of that name.
+    dialog.setDefaultSuffix(suffix);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    QString path = dialog.selectedFiles().value(0);
     if (path.isEmpty()) return std::nullopt;
+    // A dialog of the desktop may hand the name back as typed: the extension is added here, and the
+    // person is asked before a file of that name is replaced.
+    if (!suffix.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
+        path += "." + suffix;
+        if (QFileInfo::exists(path)) {
+            QMessageBox ask(QMessageBox::Question, toQString(title),
+                            QFileInfo(path).fileName() + " already exists. Do you want to replace it?",
+                            QMessageBox::Yes | QMessageBox::No, dialogParent());
+            ask.setTextFormat(Qt::PlainText);
+            if (ask.exec() != QMessageBox::Yes) return std::nullopt;
+        }
+    }
     return path.toStdString();
 }
 

@@ -7,7 +7,11 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QSet>
+#include <QMenu>
+#include <QTextDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <csignal>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -41,6 +45,8 @@ namespace tessaly::test {
 namespace {
 
 constexpr const char* kRedPngSize = "277";  // bytes of tests/data/pages/red.png
+// A title that would restyle any text shown as markup.
+constexpr const char* kMarkupTitle = "<font size=7 color=red>FAKE</font>";
 
 constexpr int kManyImages = 3000;
 
@@ -68,6 +74,13 @@ QByteArray pageFor(const QByteArray& path, const QString& otherOrigin) {
                "<img src=\"red.png?a\" width=\"10\" height=\"11\"><img src=\"red.png?b\" width=\"12\" height=\"13\">"
                "<img src=\"" + other + "/red.png\" width=\"14\" height=\"15\">"
                "<img src=\"missing.png\" width=\"16\" height=\"17\"><img src=\"red.png?c\" width=\"40\" height=\"30\">";
+    // A page in a folder whose pictures and stylesheet are named relative to it.
+    if (path == "/offline/page.html")
+        return "<title>offline</title><link rel=\"stylesheet\" href=\"look.css\">"
+               "<a href=\"img/p1.png\"><img src=\"img/p1.png\" width=\"40\" height=\"30\"></a>"
+               "<div style=\"width:20px;height:20px;background-image:url('img/p2.png')\"></div><p class=\"box\">box</p>";
+    if (path == "/fake.html") return QByteArray("<title>") + kMarkupTitle + "</title><p>a page that styles its title</p>";
+    if (path == "/offline/look.css") return ".box { background: url(img/p3.png); }";
     return {};
 }
 
@@ -128,6 +141,48 @@ QString shownStatus(BrowserHost& host, const QString& screenshot) {
     return status ? status->text() : QString();
 }
 
+// The text a tooltip shows (its markup read as Qt's tooltip reads it).
+QString shownToolTip(const QString& tip) {
+    if (!Qt::mightBeRichText(tip)) return tip;
+    QTextDocument doc;
+    doc.setHtml(tip);
+    return doc.toPlainText();
+}
+
+// The preview window linked to the tab with key `pageKey`: its status line and the Web Page
+// menu show the page's title as it is, one line high, never as markup.
+void expectTitleShownAsText(BrowserHost& host, const std::string& pageKey, const QString& screenshot) {
+    SharedState state;
+    state.AppPath = TESSALY_RESOURCE_DIR;
+    ScriptedPrompts prompts;
+    RecordingApp app;
+    InstantPump pump;
+    RecordingShell shell;
+    PreviewWindow window(PreviewServices{state, host, prompts, app, pump, shell});
+    window.showAndLoad();
+    state.PageAddress = pageKey;
+    window.logic().runHandler([&] { window.logic().FindBrowserWindow(pageKey); });
+    ASSERT_TRUE(state.CurrentBrowser);
+    emit window.webPageMenu()->aboutToShow();  // as the menu opens: the list and the status line
+    pumpFor(500);
+    window.grab().save(screenshotPath(screenshot));
+    auto* status = window.findChild<QLabel*>("linkStatus");
+    ASSERT_TRUE(status);
+    // The line may be cut at its end; its tooltip holds all of it.
+    EXPECT_TRUE(status->text().contains("Page: <font size=")) << status->text().toStdString();
+    EXPECT_EQ(status->textFormat(), Qt::PlainText);
+    EXPECT_LT(status->sizeHint().height(), 2 * status->fontMetrics().height()) << "the line keeps its height";
+    EXPECT_TRUE(shownToolTip(status->toolTip()).contains(QString("Page: ") + kMarkupTitle)) << status->toolTip().toStdString();
+    bool listed = false;
+    for (QAction* entry : window.webPageMenu()->actions()) {
+        if (!entry->text().contains("FAKE")) continue;
+        listed = true;
+        EXPECT_TRUE(entry->text().startsWith(kMarkupTitle)) << entry->text().toStdString();
+        EXPECT_TRUE(shownToolTip(entry->toolTip()).startsWith(kMarkupTitle)) << entry->toolTip().toStdString();
+    }
+    EXPECT_TRUE(listed) << "the page is in the Web Page menu";
+}
+
 class ExtensionEndToEnd : public ::testing::Test {
 protected:
     void runScenario(BrowserKind kind);
@@ -176,13 +231,23 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
             reply.body = manyImage(r.path.mid(6).split('.').first().toInt());
             return true;
         }
+        if (r.path.startsWith("/offline/img/")) {
+            QFile png(TESSALY_TEST_DATA "/pages/red.png");
+            png.open(QIODevice::ReadOnly);
+            reply.body = png.readAll();
+            reply.contentType = "image/png";
+            return true;
+        }
         reply.body = pageFor(r.path, otherOrigin);
+        if (r.path.endsWith(".css")) reply.contentType = "text/css";
         return !reply.body.isEmpty();
     });
 
+    // Firefox ESR keeps a fresh profile in the XDG configuration folder, as here, and reads the
+    // manifest from ~/.mozilla all the same.
     // The link is installed as the README says: the program's own install command, for the
     // browsers this person has set up.
-    QDir(home.path()).mkpath(chromium ? ".config/chromium" : ".mozilla");
+    QDir(home.path()).mkpath(chromium ? ".config/chromium" : ".config/mozilla/firefox");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home.path());
     env.remove("XDG_CONFIG_HOME");
@@ -196,9 +261,13 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
     ExtensionBrowser browser(kind, home.path());
     // Chromium opens none of its own pages from its command line: chrome://version comes later.
     // Tabs 5 and 6 show the same address; tab 7 is a page of 3,000 images.
+    // Tabs 8 and 9 are the page saved for offline use and the page with a markup title.
     QStringList tabs = {url("/picture.html"), url("/gallery0.html"), url("/gallery1.html"), url("/gallery5.html"),
-                        url("/same.html"),    url("/same.html"),     url("/many.html")};
-    if (!chromium) tabs << "about:robots";
+                        url("/same.html"),    url("/same.html"),     url("/many.html"),     url("/offline/page.html"),
+                        url("/fake.html")};
+    // A page from a file, which Firefox keeps extensions out of.
+    const QString localFile = QUrl::fromLocalFile(TESSALY_TEST_DATA "/pages/three-images.html").toString();
+    if (!chromium) tabs << localFile << "about:robots";
     ASSERT_TRUE(browser.start(tabs, {{"TESSALY_LINK_REPORT", report},
                                      {"TESSALY_TEST_RELAY", relayPath},
                                      {"TESSALY_SITE_ROOT", "http://127.0.0.1:9"},
@@ -351,11 +420,16 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
             << status.toStdString();
     }
     {
+        SCOPED_TRACE("a page title written as markup");
+        expectTitleShownAsText(host, key("/fake.html"), "preview-markup-title-" + name);
+    }
+    {
         SCOPED_TRACE("Web Page list");
         const std::vector<std::string> pages = listBrowserPages(host);
         std::vector<std::string> expected = {key("/picture.html"), key("/gallery0.html"), key("/gallery1.html"),
                                              key("/gallery5.html"), key("/same.html"), key("/same.html"),
-                                             key("/many.html")};
+                                             key("/many.html"), key("/offline/page.html"), key("/fake.html")};
+        if (!chromium) expected.push_back(NormalizeAddress(localFile.toStdString()));
         expected.push_back(chromium ? "chrome://version/" : "about:robots");
         std::string all;
         auto windows = host.createShellWindows();
@@ -423,13 +497,35 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
             EXPECT_NE(f.description().find("does not let Tessaly read the page"), std::string::npos) << f.description();
         }
     }
+    if (!chromium) {
+        SCOPED_TRACE("a page from a file");
+        auto file = windowShowing(host, NormalizeAddress(localFile.toStdString()));
+        ASSERT_TRUE(file);
+        try {
+            file->Document()->images()->length();
+            ADD_FAILURE() << "Firefox let the extension read a file";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.description().rfind("Firefox keeps extensions out of files on this computer, so Tessaly cannot read "
+                                            "the page", 0), 0u) << f.description();
+            EXPECT_NE(f.description().find("tessaly --link-gallery '" + localFile.toStdString() + "'"), std::string::npos)
+                << f.description();
+        }
+    }
     {
         SCOPED_TRACE("Save Page");
         const QString saved = home.filePath(chromium ? "saved.mhtml" : "saved.html");
         prompts.savePaths.push_back(saved.toStdString());
         auto five = windowShowing(host, key("/gallery5.html"));
         ASSERT_TRUE(five);
-        five->ExecWB(OLECMDID_SAVEAS, OLECMDEXECOPT_PROMPTUSER);
+        // Through the window's button, which says where the page went.
+        SharedState state;
+        state.AppPath = TESSALY_RESOURCE_DIR;
+        RecordingApp app;
+        InstantPump pump;
+        PreviewWindow window(PreviewServices{state, host, prompts, app, pump, shell});
+        state.CurrentBrowser = five;
+        window.logic().runHandler([&] { window.logic().cmdSavePage_Click(); });
+        EXPECT_EQ(window.actionStatusText(), "Saved the page to " + saved + ".");
         QFile f(saved);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray text = f.readAll();
@@ -442,6 +538,22 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
             EXPECT_GE(text.count("src=\"data:image/png;base64,"), 4) << text.toStdString();
             EXPECT_FALSE(text.contains("<script"));
         }
+    }
+    if (!chromium) {
+        SCOPED_TRACE("Save Page of a page with relative addresses");
+        const QString saved = home.filePath("offline.html");
+        prompts.savePaths.push_back(saved.toStdString());
+        auto page = windowShowing(host, key("/offline/page.html"));
+        ASSERT_TRUE(page);
+        page->ExecWB(OLECMDID_SAVEAS, OLECMDEXECOPT_PROMPTUSER);
+        QFile f(saved);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        // Every picture inside the file, the link absolute: nothing points next to the saved file.
+        EXPECT_FALSE(text.contains(QRegularExpression("(=\"|url\\(['\"]?)img/"))) << text.toStdString();
+        EXPECT_EQ(text.count("src=\"data:image/png;base64,"), 1) << text.toStdString();
+        EXPECT_EQ(text.count("data:image/png;base64,"), 3) << "image, style attribute and stylesheet: " << text.toStdString();
+        EXPECT_TRUE(text.contains("href=\"" + url("/offline/img/p1.png") + "\"")) << text.toStdString();
     }
     {
         SCOPED_TRACE("a tool button opens a new browser window");

@@ -36,6 +36,7 @@ public:
     std::string LocationName() override { return m_browser.page()->title().toStdString(); }
     std::shared_ptr<HtmlDocument> Document() override { return m_browser.Document(); }
     void ExecWB(int, int) override {}
+    std::string savedPath() override { return {}; }
 
 private:
     WebEngineBrowser& m_browser;

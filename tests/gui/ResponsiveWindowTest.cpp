@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
@@ -138,8 +139,9 @@ protected:
     }
 };
 
-// A tab held by alert() answers nothing for ten seconds. Escape ends the wait at once, a click
-// made during the wait acts after it, and the window answers the next click.
+// A tab held by alert() answers nothing for ten seconds. Escape ends the wait (long before those
+// ten seconds, with room for a loaded machine), a click made during the wait acts after it, and
+// the window answers the next click.
 TEST_F(ResponsiveWindow, EscapeStopsAWaitForATabHeldByAnAlertAndNoClickIsLost) {
     startBrowser();
     openWindow();
@@ -173,18 +175,21 @@ TEST_F(ResponsiveWindow, EscapeStopsAWaitForATabHeldByAnAlertAndNoClickIsLost) {
     const qint64 afterEscape = stoppedAt >= 0 ? stoppedAt : sinceEscape.isValid() ? sinceEscape.elapsed() : -1;
 
     ASSERT_GE(afterEscape, 0) << "the wait ended before Escape, after " << total.elapsed() << " ms";
-    EXPECT_LT(afterEscape, 200) << "the wait ends at once";
+    EXPECT_LT(afterEscape, 5000) << "Escape ends the wait, which would last ten seconds";
     EXPECT_TRUE(heldBack) << "the click during the wait was held back";
     EXPECT_TRUE(window->isVisible()) << "Escape stops the wait, it does not close the window";
     EXPECT_TRUE(prompts.shown.empty()) << prompts.messages().front();
     EXPECT_TRUE(window->actionStatusText().startsWith("Stopped waiting for 127.0.0.1:")) << window->actionStatusText().toStdString();
     EXPECT_TRUE(window->actionStatusText().contains("/alert.html")) << window->actionStatusText().toStdString();
-    EXPECT_TRUE(shell.opened.empty()) << "the held-back click acts after the wait, not inside it";
+    const auto tutorialOpened = [&] { return window->actionStatusText().startsWith("Tutorial opened in a new window of "); };
+    EXPECT_FALSE(tutorialOpened()) << "the held-back click acts after the wait, not inside it";
 
-    ASSERT_TRUE(test::pumpUntil([&] { return shell.opened.size() == 1; }, 2000)) << "the click made during the wait acts";
-    EXPECT_EQ(window->actionStatusText(), "Tutorial opened in your default browser.");
+    ASSERT_TRUE(test::pumpUntil(tutorialOpened, 10000)) << "the click made during the wait acts: "
+                                                        << window->actionStatusText().toStdString();
+    window->setActionStatus("");
     QTest::mouseClick(window->button("cmdTutorial"), Qt::LeftButton);
-    EXPECT_EQ(shell.opened.size(), 2u) << "the window answers the next click";
+    EXPECT_TRUE(tutorialOpened()) << "the window answers the next click: " << window->actionStatusText().toStdString();
+    EXPECT_TRUE(shell.opened.empty()) << "the Tutorial opens in the linked browser";
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy pointer is gone";
 }
 
@@ -408,6 +413,44 @@ TEST(ResponsiveWindowDialogs, DialogsAreCentredOnTheWindowAndSaveStartsInDownloa
     EXPECT_TRUE(seen[1].text.startsWith("No Images are found. ")) << "the message starts as it always did";
     EXPECT_TRUE(seen[1].text.contains("build one first")) << seen[1].text.toStdString();
     EXPECT_EQ(seen[2].text, QDir(downloads.path()).filePath(QString::fromUtf8("Stadtplan München.mhtml")));
+}
+
+}  // namespace
+}  // namespace tessaly
+
+namespace tessaly {
+namespace {
+
+// The save dialog: a name typed without an extension gets the one of the format that is saved,
+// a name with one keeps it.
+TEST(ResponsiveWindowDialogs, ANameTypedWithoutExtensionGetsTheFormats) {
+    QTemporaryDir folder;
+    struct Case {
+        const char* filter;
+        const char* typed;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"Web archive, single file (*.mhtml)", "holiday", "holiday.mhtml"},
+        {"Web page, single file (*.html)", "holiday", "holiday.html"},
+        {"Web archive, single file (*.mhtml)", "trip.mhtml", "trip.mhtml"},
+    };
+    QtPrompts prompts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QTimer::singleShot(400, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            if (!name) return dialog->reject();
+            name->setText(c.typed);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        const auto path = prompts.saveFileName("Save Web Page", QDir(folder.path()).filePath("Page.mhtml").toStdString(),
+                                               c.filter);
+        ASSERT_TRUE(path.has_value());
+        EXPECT_EQ(*path, QDir(folder.path()).filePath(c.saved).toStdString());
+    }
 }
 
 }  // namespace

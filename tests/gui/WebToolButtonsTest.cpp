@@ -30,13 +30,14 @@ TEST_F(WebToolButtonsGui, ClicksOnTheButtonsOpenWindowsAndTheTutorial) {
     QTest::mouseClick(window->button("cmdCheckDomain"), Qt::LeftButton);
     QTest::mouseClick(window->button("cmdSaveAsPDF"), Qt::LeftButton);
     QTest::mouseClick(window->button("cmdTutorial"), Qt::LeftButton);
-    ASSERT_EQ(host.created.size(), 3u);
+    ASSERT_EQ(host.created.size(), 4u);
     const std::string whois = ToolWrapperPrefix() + "https://who.is/whois/host/a b?x=1&y=2#top";
     EXPECT_EQ(host.created[0]->navigations, std::vector<std::string>{whois});
     EXPECT_EQ(host.created[1]->navigations, std::vector<std::string>{whois});
     EXPECT_TRUE(host.created[2]->navigations.at(0).find("engine?cURL=http://host/a b?x=1&y=2#top&title=") !=
                 std::string::npos);
-    EXPECT_EQ(shell.opened, std::vector<std::string>{productPageAddress()});
+    EXPECT_EQ(host.created[3]->navigations, std::vector<std::string>{productPageAddress()});
+    EXPECT_TRUE(shell.opened.empty()) << "the Tutorial opens in the linked browser";
     EXPECT_TRUE(prompts.shown.empty());
 }
 

@@ -33,6 +33,7 @@ public:
     }
     std::shared_ptr<HtmlDocument> Document() override { return nullptr; }
     void ExecWB(int, int) override {}
+    std::string savedPath() override { return {}; }
 
 private:
     std::string m_title;

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
+#include <QThread>
 
 #include "HeadlessChromium.h"
 #include "LoopbackHttpServer.h"
@@ -32,6 +33,7 @@ quint16 deadPort() {
 
 struct ProgramRun {
     int exitCode = -1;
+    bool crashed = false;
     QString out;
     QString err;
 };
@@ -55,6 +57,7 @@ ProgramRun runProgram(const QStringList& args, const QMap<QString, QString>& env
         p.waitForFinished(10000);
     } else {
         r.exitCode = p.exitCode();
+        r.crashed = p.exitStatus() == QProcess::CrashExit;
     }
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
@@ -131,6 +134,23 @@ TEST(TessalyWithoutBrowser, ListPagesSaysWhyAndFails) {
     const ProgramRun remote = runProgram({"--devtools=192.0.2.7:9222", "--list-pages"});
     EXPECT_NE(remote.exitCode, 0);
     EXPECT_TRUE(remote.err.contains("loopback")) << remote.err.toStdString();
+}
+
+// A browser that answers slowly: the wait lasts long enough for the busy pointer, which a
+// program without a window (--list-pages) must not try to show.
+TEST(TessalyWithoutBrowser, ListPagesOutlivesABrowserThatAnswersSlowly) {
+    test::LoopbackHttpServer slow;
+    slow.setHandler([](const test::LoopbackHttpServer::Request&, test::LoopbackHttpServer::Reply& reply) {
+        QThread::msleep(2000);
+        reply.status = 404;
+        reply.body = "not here";
+        return true;
+    });
+    const ProgramRun run = runProgram({"--list-pages"}, {{"TESSALY_DEVTOOLS", "127.0.0.1:" + QString::number(slow.port())}});
+    EXPECT_FALSE(run.crashed) << run.err.toStdString();
+    EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith("tessaly: ")) << run.err.toStdString();
+    EXPECT_FALSE(slow.requestsTo("/json/version").isEmpty());
 }
 
 TEST(TessalyWithoutBrowser, StartedForAPageTheWindowStillOpensLinkedToNone) {

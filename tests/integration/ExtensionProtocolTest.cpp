@@ -485,6 +485,36 @@ TEST(BrowserLinkInstall, TheProgramWritesManifestsWhereBrowsersAreSetUpAndRemove
     EXPECT_TRUE(runTessaly({"--help"}, home.path(), &code).contains("--install-browser-link"));
 }
 
+// Firefox keeps a fresh profile in the XDG configuration folder and then reads its manifests
+// there; a profile in ~/.mozilla has them beside it.
+TEST(BrowserLinkInstall, FirefoxIsFoundInEachPlaceItKeepsItsProfiles) {
+    struct Case {
+        const char* profiles;
+        const char* manifest;  // where Firefox ESR 153 reads it
+    };
+    const Case cases[] = {
+        {".config/mozilla/firefox", ".mozilla/native-messaging-hosts/org.tessaly.tessaly.json"},
+        {".mozilla/firefox", ".mozilla/native-messaging-hosts/org.tessaly.tessaly.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profiles);
+        QTemporaryDir home;
+        QDir(home.path()).mkpath(c.profiles);
+        int code = -1;
+        const QString out = runTessaly({"--install-browser-link"}, home.path(), &code);
+        EXPECT_EQ(code, 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("Firefox: wrote " + home.filePath(c.manifest))) << out.toStdString();
+        EXPECT_FALSE(out.contains("Firefox: not set up")) << out.toStdString();
+        EXPECT_TRUE(QFile::exists(home.filePath(c.manifest)));
+        EXPECT_EQ(out.count("Firefox: wrote " + home.filePath(c.manifest)), 1) << out.toStdString();
+    }
+    QTemporaryDir none;
+    int code = -1;
+    const QString out = runTessaly({"--install-browser-link"}, none.path(), &code);
+    EXPECT_EQ(out.count("Firefox: not set up"), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains("no " + none.filePath(".config/mozilla"))) << out.toStdString();
+}
+
 TEST(BrowserLinkInstall, AFolderThatCannotBeWrittenIsAClearFailure) {
     QTemporaryDir home;
     QDir(home.path()).mkpath(".mozilla");

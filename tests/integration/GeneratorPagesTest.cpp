@@ -57,6 +57,7 @@ public:
     std::string LocationName() override { return "growing"; }
     std::shared_ptr<HtmlDocument> Document() override { return shared_from_this(); }
     void ExecWB(int, int) override {}
+    std::string savedPath() override { return {}; }
     std::shared_ptr<ElementCollection> images() override {
         return std::make_shared<SnapshotCollection>([this] {
             ++reads;

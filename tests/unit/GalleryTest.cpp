@@ -213,7 +213,7 @@ TEST_F(Gallery, FiveImagesLeaveTheLastRowOpenAndFourCloseIt) {
 
     showImages(1);
     ASSERT_TRUE(window->CreateImagePreview());
-    EXPECT_NE(state.PageHtml.find("Showing 1 results."), std::string::npos);
+    EXPECT_NE(state.PageHtml.find("Showing 1 result."), std::string::npos) << "one result, in the singular";
 }
 
 TEST_F(Gallery, BothBuildersGiveTheSameTextAndOnlyTheAddressGalleryLogs) {

@@ -116,10 +116,11 @@ TEST_F(WebTools, SavePageAsksThePagesOwnWindowAndSaysWhyItCannotWithoutOne) {
     EXPECT_TRUE(host.created.empty());
 }
 
-TEST_F(WebTools, TutorialOpensTheProductPageThroughTheDesktop) {
+TEST_F(WebTools, TutorialOpensTheProductPageInANewWindowOfTheLinkedBrowser) {
     window->cmdTutorial_Click();
-    EXPECT_EQ(shell.opened, std::vector<std::string>{"http://site.test/Tessaly.html"});
-    EXPECT_TRUE(host.created.empty());
+    ASSERT_EQ(host.created.size(), 1u);
+    EXPECT_EQ(host.created[0]->navigations, std::vector<std::string>{"http://site.test/Tessaly.html"});
+    EXPECT_TRUE(shell.opened.empty());
 }
 
 TEST_F(WebTools, AFailureOfTheHostIsReportedInAMessageBox) {
@@ -141,6 +142,30 @@ TEST_F(WebTools, AFailureOfTheHostIsReportedInAMessageBox) {
     prompts.shown.clear();
     window->runHandler([&] { window->cmdSavePage_Click(); });
     EXPECT_EQ(prompts.messages(), std::vector<std::string>{"The browser window has been closed."});
+}
+
+}  // namespace
+}  // namespace tessaly
+
+namespace tessaly {
+namespace {
+
+// Where a generated page went, in the status line: the built-in site is on this computer.
+TEST_F(WebTools, TheSitesPlaceIsNamedAsItIs) {
+    const struct {
+        const char* root;
+        const char* said;
+    } cases[] = {
+        {"http://127.0.0.1:40123/k3y", "Tessaly's own site on this computer"},
+        {"http://localhost:8080", "Tessaly's own site on this computer"},
+        {"http://[::1]:8080", "Tessaly's own site on this computer"},
+        {"https://site.example", "the maker's site at site.example"},
+        {"http://site.test:81/base", "the maker's site at site.test:81"},
+    };
+    for (const auto& c : cases) {
+        setenv(kMakerSiteRootEnv, c.root, 1);
+        EXPECT_EQ(makerSiteDescription(), c.said) << c.root;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+#include "desktop/GuiApplication.h"
+
 namespace tessaly {
 
 void QtAppControl::setMousePointer(int pointer) {
@@ -11,7 +13,7 @@ void QtAppControl::setMousePointer(int pointer) {
         QGuiApplication::restoreOverrideCursor();
         m_overridden = false;
     }
-    if (pointer == vbHourglass) {
+    if (pointer == vbHourglass && guiApplicationRunning()) {
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
         m_overridden = true;
     }

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 
+#include "desktop/GuiApplication.h"
 #include "shared/Failure.h"
 
 namespace tessaly {
@@ -82,7 +83,8 @@ void WaitIndicator::leave() {
     if (m_active == 0 || --m_active > 0) return;
     m_showTimer.stop();
     if (m_shown) {
-        if (qGuiApp) QGuiApplication::restoreOverrideCursor();
+        if (m_cursorSet) QGuiApplication::restoreOverrideCursor();
+        m_cursorSet = false;
         if (m_owner && m_showStatus) m_showStatus({});
         m_shown = false;
     }
@@ -98,7 +100,10 @@ WaitIndicator::Action::~Action() {
 void WaitIndicator::show() {
     if (m_active == 0 || m_shown) return;
     m_shown = true;
-    if (qGuiApp) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    if (guiApplicationRunning()) {
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        m_cursorSet = true;
+    }
     if (m_owner && m_showStatus) m_showStatus("Waiting for " + currentWhat() + QString::fromUtf8("… Esc stops"));
 }
 

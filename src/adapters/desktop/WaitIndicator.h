@@ -109,6 +109,7 @@ private:
     int m_actions = 0;
     bool m_stop = false;
     bool m_shown = false;
+    bool m_cursorSet = false;  // only a GUI application has a pointer to change
     QTimer m_showTimer;
     std::vector<Held> m_held;
     QPointer<QObject> m_owner;

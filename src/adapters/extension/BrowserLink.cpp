@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -59,18 +60,34 @@ std::vector<ManifestFolder> userManifestFolders(const QString& home, const QStri
         const QString browserFolder = configHome + "/" + b.folder;
         out.push_back({b.browser, browserFolder, browserFolder + "/NativeMessagingHosts", F::Chromium});
     }
-    out.push_back({"Firefox", home + "/.mozilla", home + "/.mozilla/native-messaging-hosts", F::Firefox});
+    // Firefox keeps its profiles in ~/.mozilla or, made fresh by newer versions (Firefox ESR 153),
+    // in the XDG configuration folder (~/.config/mozilla/firefox). Either way Firefox ESR 153 reads
+    // the per-user manifests from ~/.mozilla/native-messaging-hosts (measured: a manifest only in
+    // ~/.config/mozilla/native-messaging-hosts is not found; that folder alone does not move the
+    // profiles back to ~/.mozilla). A Firefox found in the XDG folder also gets the manifest there,
+    // for versions that look there.
+    const QString legacy = home + "/.mozilla/native-messaging-hosts";
+    out.push_back({"Firefox", home + "/.mozilla", legacy, F::Firefox});
+    out.push_back({"Firefox", configHome + "/mozilla", legacy, F::Firefox});
+    out.push_back({"Firefox", configHome + "/mozilla", configHome + "/mozilla/native-messaging-hosts", F::Firefox});
     return out;
 }
 
 QStringList installHostManifests(const std::vector<ManifestFolder>& folders, const QString& programPath, bool everywhere) {
     QStringList lines;
+    // A browser with more than one place is named once: where it was written, or every place
+    // that was looked in.
+    QStringList written, writtenPaths;
+    std::vector<std::pair<QString, QStringList>> missing;
     for (const ManifestFolder& f : folders) {
         if (!everywhere && !QFileInfo(f.browserFolder).isDir()) {
-            lines << QStringLiteral("%1: not set up for this user (no %2), skipped").arg(f.browser, f.browserFolder);
+            auto it = std::find_if(missing.begin(), missing.end(), [&](const auto& m) { return m.first == f.browser; });
+            if (it == missing.end()) it = missing.insert(missing.end(), {f.browser, {}});
+            if (!it->second.contains("no " + f.browserFolder)) it->second << "no " + f.browserFolder;
             continue;
         }
         const QString path = f.folder + "/" + kHostName + ".json";
+        if (writtenPaths.contains(path)) continue;
         if (!QDir().mkpath(f.folder))
             throw Failure("The folder " + f.folder.toStdString() + " could not be made.");
         QSaveFile file(path);
@@ -78,7 +95,12 @@ QStringList installHostManifests(const std::vector<ManifestFolder>& folders, con
             throw Failure("The browser link for " + f.browser.toStdString() + " could not be written to " +
                           path.toStdString() + ": " + file.errorString().toStdString());
         lines << QStringLiteral("%1: wrote %2").arg(f.browser, path);
+        written << f.browser;
+        writtenPaths << path;
     }
+    for (const auto& [browser, places] : missing)
+        if (!written.contains(browser))
+            lines << QStringLiteral("%1: not set up for this user (%2), skipped").arg(browser, places.join(", "));
     return lines;
 }
 

@@ -41,7 +41,8 @@ QString saveName(const QString& title, const QString& extension) {
 
 class Link {
 public:
-    Link(ExtensionTransport& transport, ExtensionOptions options) : m_transport(transport), m_options(options) {}
+    Link(ExtensionTransport& transport, ExtensionOptions options, bool firefox)
+        : m_transport(transport), m_options(options), m_firefox(firefox) {}
 
     QJsonValue call(const QString& op, const QJsonObject& params, int timeoutMs = 0) {
         return m_transport.call(op, params, timeoutMs > 0 ? timeoutMs : m_options.callTimeoutMs);
@@ -77,6 +78,7 @@ public:
                 }
                 throw Failure(notAnswering(before, f));
             }
+            if (f.kind() == Kind::PageRefused && before.url.startsWith("file:")) throw localFileRefused(before, doing);
             if (f.kind() == Kind::PageRefused)
                 throw Failure("The browser does not let Tessaly " + doing + " the page \"" + tabName(before) + "\" (" +
                               f.description() + "). Pages of the browser itself and of its add-on store cannot be read.");
@@ -115,8 +117,23 @@ private:
     static constexpr int kTabStateTimeoutMs = 3000;
 
 private:
+    // A page from a file on this computer, which the browser keeps the extension out of: what
+    // reads it instead is Tessaly's own browser, started for the file's address.
+    Failure localFileRefused(const TabInfo& before, const std::string& doing) const {
+        const std::string why =
+            m_firefox ? "Firefox keeps extensions out of files on this computer"
+                      : "The browser keeps extensions out of files on this computer unless \"Allow access to file URLs\" is "
+                        "on in the details of the Tessaly extension";
+        QString quoted = before.url;
+        quoted.replace("'", "'\\''");
+        return Failure(why + ", so Tessaly cannot " + doing + " the page \"" + tabName(before) +
+                       "\" through the browser. Tessaly's own browser can: the command  tessaly --link-gallery '" +
+                       quoted.toStdString() + "'  opens the page there and shows its image gallery.");
+    }
+
     ExtensionTransport& m_transport;
     ExtensionOptions m_options;
+    bool m_firefox;
 };
 
 class ExtensionDocument : public HtmlDocument {
@@ -175,13 +192,16 @@ public:
         const auto path = m_prompts.saveFileName(kSavePageDialogTitle,
                                                  saveName(t.title, firefox ? ".html" : ".mhtml").toStdString(),
                                                  firefox ? kHtmlFilter : kMhtmlFileFilter);
+        m_savedPath.clear();
         if (!path || path->empty()) return;
         const QJsonObject saved = m_link->callTab(t, "savePage", "save", {}, m_link->options().saveTimeoutMs).toObject();
         if (!saved.value("data").isString()) throw Failure("The browser gave no copy of the page to save.");
         QSaveFile file(QString::fromStdString(*path));
         if (!file.open(QIODevice::WriteOnly) || file.write(saved.value("data").toString().toUtf8()) < 0 || !file.commit())
             throw Failure("The page could not be saved to " + *path + ": " + file.errorString().toStdString());
+        m_savedPath = *path;
     }
+    std::string savedPath() override { return m_savedPath; }
 
 private:
     // The tab now: what the browser told less than kFreshMs ago, else asked again (one round trip
@@ -199,6 +219,7 @@ private:
     QElapsedTimer m_read;
     QString m_product;
     Prompts& m_prompts;
+    std::string m_savedPath;
 };
 
 // The tabs as they were when the collection was made. Item answers nullptr for a tab that has
@@ -274,7 +295,7 @@ ExtensionBrowserHost::ExtensionBrowserHost(ExtensionTransport& transport, QStrin
 ExtensionBrowserHost::~ExtensionBrowserHost() = default;
 
 std::shared_ptr<ShellWindows> ExtensionBrowserHost::createShellWindows() {
-    auto link = std::make_shared<Link>(m_transport, m_options);
+    auto link = std::make_shared<Link>(m_transport, m_options, m_browser.startsWith("Firefox"));
     m_transport.handlePending();
     // A browser that has quit has no windows open: the lookup finds none and the status line says why.
     if (!m_transport.isOpen()) return std::make_shared<ExtensionShellWindows>(link, std::vector<TabInfo>{}, m_browser, m_prompts);
@@ -283,13 +304,13 @@ std::shared_ptr<ShellWindows> ExtensionBrowserHost::createShellWindows() {
 }
 
 std::shared_ptr<BrowserApplication> ExtensionBrowserHost::createBrowserApplication() {
-    return std::make_shared<ExtensionBrowserApplication>(std::make_shared<Link>(m_transport, m_options), m_shell);
+    return std::make_shared<ExtensionBrowserApplication>(std::make_shared<Link>(m_transport, m_options, m_browser.startsWith("Firefox")), m_shell);
 }
 
 std::shared_ptr<BrowserWindow> ExtensionBrowserHost::windowOfTab(std::int64_t tabId) {
     m_transport.handlePending();
     if (!m_transport.isOpen()) return nullptr;
-    auto link = std::make_shared<Link>(m_transport, m_options);
+    auto link = std::make_shared<Link>(m_transport, m_options, m_browser.startsWith("Firefox"));
     try {
         return std::make_shared<ExtensionWindow>(link, link->tab(tabId), m_browser, m_prompts);
     } catch (const Failure& f) {

@@ -66,9 +66,9 @@ public:
     // Runs a browser command on the window's page; OLECMDID_SAVEAS with OLECMDEXECOPT_PROMPTUSER
     // asks the person where to save the page and saves it there (nothing when they cancel).
     virtual void ExecWB(int command, int option) = 0;
-    // Where the last save-as of this window put the page; empty when the person cancelled, or
-    // when the host cannot tell.
-    virtual std::string savedPath() { return {}; }
+    // Where the last save-as of this window put the page; empty when the person cancelled. Every
+    // host answers it: Save Page tells the person from it whether the page was saved.
+    virtual std::string savedPath() = 0;
 };
 
 // The shell-window collection, a snapshot of the open windows when it was created.

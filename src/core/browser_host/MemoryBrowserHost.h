@@ -49,12 +49,15 @@ public:
     // When true the window has gone: every property read throws Failure.
     bool gone = false;
     std::vector<std::pair<int, int>> commands;
+    // What a save-as of the window answers as the saved path.
+    std::string saveTo;
 
     std::string FullName() override;
     std::string LocationURL() override;
     std::string LocationName() override;
     std::shared_ptr<HtmlDocument> Document() override;
     void ExecWB(int command, int option) override;
+    std::string savedPath() override { return commands.empty() ? std::string() : saveTo; }
 };
 
 class MemoryBrowserApplication : public BrowserApplication {

@@ -20,8 +20,9 @@ namespace {
 
 // The fixed markup of the page, piece by piece.
 constexpr std::string_view kTitleBefore = "<B class=gbar></B>Showing ";
+// " result" or " results" goes between the count and the rest.
 constexpr std::string_view kTitleAfter =
-    " results. Click on thumbnail to view image details. <B class=gbar></B></TD>"
+    ". Click on thumbnail to view image details. <B class=gbar></B></TD>"
     "<TD vAlign=top width=7><B class=\"rtop w\"><B class=\"gr r1 rr1\"></B><B class=\"gr r2 rr2\"></B>"
     "<B class=\"gr r3 rr3\"></B><B class=\"gr r4 rr4\"></B></B></TD></TR></TBODY></TABLE>"
     "<TABLE class=rbox cellSpacing=0 cellPadding=1 width=\"100%\" border=0><TBODY><TR>"
@@ -263,6 +264,7 @@ bool buildGalleryPageInto(std::string_view head, ElementCollection& images, std:
     // The loop below either writes every image or throws, so the count is the collection's length.
     out.append(kTitleBefore);
     appendNumber(out, length);
+    out.append(length == 1 ? " result" : " results");
     out.append(kTitleAfter);
 
     ChunkWriter cells(out);

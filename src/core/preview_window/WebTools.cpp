@@ -63,10 +63,8 @@ void WebTools::savePage() {
     m_services.tellStatus(path.empty() ? "Save Page: nothing was saved." : "Saved the page to " + path + ".");
 }
 
-// Opens in the desktop's default browser; whether a handler started is not examined.
-void WebTools::tutorial() {
-    m_services.shell.open(addressForOtherPrograms(productPageAddress()));
-    m_services.tellStatus("Tutorial opened in your default browser.");
-}
+// Opens in a new window of the linked browser, as the other tools do (the host falls back to the
+// desktop's default browser when no browser is linked).
+void WebTools::tutorial() { openToolWindow("Tutorial", productPageAddress()); }
 
 }  // namespace tessaly

@@ -92,7 +92,7 @@ bool frmPreviewImages::BuildVideoPage() { return m_videoPage.build(); }
 void frmPreviewImages::showVideoPage() {
     if (!BuildVideoPage()) return;
     WritePreviewDocument();
-    actionStatus("Sent the video page of " + currentPageName() + " to the maker's site.");
+    actionStatus("Sent the video page of " + currentPageName() + " to " + makerSiteDescription() + ".");
 }
 
 bool frmPreviewImages::BuildAlbumPage(std::int16_t albumId, const std::string& albumName) {
@@ -121,8 +121,8 @@ void frmPreviewImages::ShowAlbumPage() {
     BuildAlbumPage(m_services.state.SelectedAlbumId,
                    shortAlbumName(m_services.state.SelectedAlbumName, kMaxAlbumNameChars));
     const std::string name = shortAlbumName(m_services.state.SelectedAlbumName, 80);
-    actionStatus(name.empty() ? "Sent the album page to the maker's site."
-                              : "Sent the album page of \"" + name + "\" to the maker's site.");
+    actionStatus(name.empty() ? "Sent the album page to " + makerSiteDescription() + "."
+                              : "Sent the album page of \"" + name + "\" to " + makerSiteDescription() + ".");
 }
 
 // File > "Add Page to Album..." opens the add window, which files PageAddress in the album the

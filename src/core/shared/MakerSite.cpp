@@ -34,6 +34,20 @@ std::string MakerSiteRoot() {
     return withoutTrailingSlashes(environmentOr(kMakerSiteRootEnv, ""));
 }
 
+std::string makerSiteDescription() {
+    const std::string root = MakerSiteRoot();
+    const std::size_t scheme = root.find("://");
+    std::string host = scheme == std::string::npos ? root : root.substr(scheme + 3);
+    host = host.substr(0, host.find('/'));
+    const std::size_t colon = host.rfind(':');
+    const std::string name = host.starts_with("[") ? host.substr(0, host.find(']') + 1)
+                             : colon == std::string::npos ? host
+                                                          : host.substr(0, colon);
+    if (name == "127.0.0.1" || name == "localhost" || name == "[::1]" || root.starts_with("file:"))
+        return "Tessaly's own site on this computer";
+    return "the maker's site at " + host;
+}
+
 void useMakerSiteRoot(std::string root) {
     if (root.empty())
         chosenRoot().reset();

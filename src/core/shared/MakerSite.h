@@ -54,6 +54,10 @@ constexpr const char* kPrivatePlayerEnv = "TESSALY_PLAYER_BASE";
 // TESSALY_SITE_ROOT, else empty text.
 std::string MakerSiteRoot();
 
+// Where the site's pages go, for the person: "Tessaly's own site on this computer" for a root on
+// loopback (the built-in site), else "the maker's site at HOST".
+std::string makerSiteDescription();
+
 // Sets the root for the rest of the run (trailing slashes are dropped); empty text goes back to
 // the environment variable.
 void useMakerSiteRoot(std::string root);

@@ -19,7 +19,8 @@ public:
     // A single-line input box. Returns the text typed, or empty text when the box is cancelled.
     virtual std::string inputBox(const std::string& prompt, const std::string& title,
                                  const std::string& defaultText) = 0;
-    // A save-file dialog. Returns the chosen path, or nothing when the person cancels.
+    // A save-file dialog. Returns the chosen path, or nothing when the person cancels. A name typed
+    // without an extension gets the one of the filter's first pattern ("Web page (*.html)").
     virtual std::optional<std::string> saveFileName(const std::string& title, const std::string& suggestedName,
                                                     const std::string& filter) = 0;
 };
