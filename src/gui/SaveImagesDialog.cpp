@@ -324,6 +324,9 @@ SaveImagesDialog::SaveImagesDialog(std::vector<ImageEntry> images, const QString
     m_progress->setObjectName("progress");
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
+    m_progress->setFormat("%v of %m");
+    // Shown from the first save on.
+    m_progress->hide();
     m_progressText = new QLabel;
     progressRow->addWidget(m_progress, 1);
     progressRow->addWidget(m_progressText);
@@ -422,6 +425,7 @@ void SaveImagesDialog::save() {
     }
     m_progress->setRange(0, static_cast<int>(addresses.size()));
     m_progress->setValue(0);
+    m_progress->show();
     m_status->setText("Saving " + toQString(groupedNumber(static_cast<std::uint64_t>(addresses.size()))) +
                       (addresses.size() == 1 ? " image to " : " images to ") + folderForPerson(folder) + "...");
     setSaving(true);
@@ -431,7 +435,7 @@ void SaveImagesDialog::save() {
 void SaveImagesDialog::showProgress() {
     m_progress->setValue(m_downloader.done());
     m_progressText->setText(toQString(groupedNumber(static_cast<std::uint64_t>(m_downloader.done())) + " of " +
-                                      groupedNumber(static_cast<std::uint64_t>(m_downloader.total())) + ", " +
+                                      groupedNumber(static_cast<std::uint64_t>(m_downloader.total())) + " images, " +
                                       sizeText(m_downloader.bytesReceived())));
 }
 

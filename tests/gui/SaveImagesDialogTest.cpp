@@ -209,6 +209,9 @@ TEST_F(SaveImagesGui, FilterSelectAndSaveThroughThePagesMenu) {
     EXPECT_TRUE(failures.contains("/img/huge.png") && failures.contains("limit")) << failures.toStdString();
     EXPECT_TRUE(failures.contains("/other/missing.png") && failures.contains("404")) << failures.toStdString();
     EXPECT_EQ(failures.count('\n'), 1);
+    QTest::mouseClick(dialog->failuresButton(), Qt::LeftButton);
+    EXPECT_TRUE(test::pumpUntil([&] { return dialog->findChild<QPlainTextEdit*>("failures")->isVisible(); }));
+    ASSERT_TRUE(dialog->grab().save(test::screenshotPath("save-images-dialog-saved")));
 }
 
 TEST_F(SaveImagesGui, CancelLeavesOnlyWholeFiles) {
