@@ -10,7 +10,9 @@
 #include <QStatusBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineCookieStore>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 
 #include "desktop/QtText.h"
 #include "desktop/WaitIndicator.h"
@@ -247,6 +249,7 @@ void PreviewWindow::buildMenus() {
     m_pagesMenu->addAction("&Slideshow", this, run([](frmPreviewImages& w) { w.ShowSlideShow(); }));
     m_pagesMenu->addAction("&Video Page", this, run([](frmPreviewImages& w) { w.showVideoPage(); }));
     m_pagesMenu->addAction("A&lbum Page...", this, run([](frmPreviewImages& w) { w.ShowAlbumPage(); }));
+    m_pagesMenu->addAction(QString::fromUtf8("Save &Images of This Page\u2026"), this, [this] { showSaveImages(); });
     m_pagesMenu->addSeparator();
     m_pagesMenu->addAction("A&dvertisement", this, run([](frmPreviewImages& w) { w.ShowAdPage(); }));
 
@@ -267,6 +270,25 @@ void PreviewWindow::showAbout() {
     m_aboutDialog->open();
     m_aboutDialog->raise();
     m_aboutDialog->activateWindow();
+}
+
+void PreviewWindow::showSaveImages() {
+    std::vector<ImageEntry> images;
+    std::string title;
+    bool found = false;
+    runAction([&] { found = m_logic->imagesToSave(images, title); });
+    if (!found) return;
+    // One dialog at a time: a new list replaces the old one unless it is still saving.
+    if (m_saveImagesDialog && m_saveImagesDialog->downloader().running()) {
+        m_saveImagesDialog->raise();
+        m_saveImagesDialog->activateWindow();
+        return;
+    }
+    delete m_saveImagesDialog;
+    m_saveImagesDialog = new SaveImagesDialog(std::move(images), QString::fromStdString(title), this);
+    m_saveImagesDialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_saveImagesDialog->useCookiesOf(m_previewView->page()->profile()->cookieStore());
+    m_saveImagesDialog->show();
 }
 
 void PreviewWindow::runAction(const std::function<void()>& handler) {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "AboutDialog.h"
+#include "SaveImagesDialog.h"
 #include "preview_window/frmPreviewImages.h"
 #include "webengine/SilentDialogsPage.h"
 #include "webengine/WebEngineBrowser.h"
@@ -42,6 +43,10 @@ public:
     // Shows the About window (Help, About), modal to this window; the same dialog each time.
     void showAbout();
     AboutDialog* aboutDialog() const { return m_aboutDialog; }
+    // Opens the dialog that saves the images of the gallery built last, else of the page the
+    // window works on (Pages, Save Images of This Page).
+    void showSaveImages();
+    SaveImagesDialog* saveImagesDialog() const { return m_saveImagesDialog; }
 
     // The status line's text: which browser the window is linked to, or why none.
     QString linkStatus() const;
@@ -101,6 +106,7 @@ private:
     std::unique_ptr<WebEngineBrowser> m_wbAdvertisement;
     std::unique_ptr<frmPreviewImages> m_logic;
     QPointer<AboutDialog> m_aboutDialog;
+    QPointer<SaveImagesDialog> m_saveImagesDialog;
     bool m_unloaded = false;
 };
 

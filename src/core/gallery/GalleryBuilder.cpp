@@ -36,6 +36,7 @@ bool GalleryBuilder::store(const std::string& head, ElementCollection& images) {
                std::to_string(m_services.state.PageHtml.size()) + " bytes";
     });
     keepImages(*read);
+    m_lastImages = readImageEntries(*read);
     return true;
 }
 

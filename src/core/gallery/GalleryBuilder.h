@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "browser_host/BrowserHost.h"
+#include "gallery/ImageSaveList.h"
 #include "shared/Prompts.h"
 #include "shared/SharedState.h"
 #include "shared/WaitPump.h"
@@ -51,6 +52,8 @@ public:
     bool buildFromLoadedPage(EmbeddedBrowser& hidden);
     // Writes PageHtml into `preview` as its document.
     void show(EmbeddedBrowser& preview);
+    // The images of the last gallery built, as read for it; empty before the first.
+    const std::vector<ImageEntry>& lastImages() const { return m_lastImages; }
 
 private:
     // The head template with its stylesheet reference pointing into the program folder.
@@ -64,6 +67,7 @@ private:
     GalleryServices m_services;
     // Where the next gallery is written: the memory of the page before the current one.
     std::string m_galleryText;
+    std::vector<ImageEntry> m_lastImages;
 };
 
 }  // namespace tessaly

@@ -246,6 +246,28 @@ void frmPreviewImages::showGalleryOfCurrentPage() {
     actionStatus("Showing the image gallery of " + currentPageName() + ".");
 }
 
+bool frmPreviewImages::imagesToSave(std::vector<ImageEntry>& images, std::string& title) {
+    if (!m_gallery.lastImages().empty()) {
+        images = m_gallery.lastImages();
+        title = currentPageName();
+        return true;
+    }
+    const std::shared_ptr<BrowserWindow> window = m_services.state.CurrentBrowser;
+    if (!window) {
+        m_services.prompts.messageBox(pageNotOpenMessage(), kProgramTitle, MsgIcon::Exclamation);
+        return false;
+    }
+    const auto document = window->Document();
+    if (!document) throw Failure("The page of the browser window could not be read.");
+    images = readImageEntries(*document->images());
+    if (images.empty()) {
+        m_services.prompts.messageBox(kNoImagesMessage, kProgramTitle, MsgIcon::Exclamation);
+        return false;
+    }
+    title = currentPageName();
+    return true;
+}
+
 void frmPreviewImages::FindBrowserWindow(std::string target) {
     m_lastLookup = target;
     lookUpBrowserWindow(m_services.host, target, m_services.state.CurrentBrowser);

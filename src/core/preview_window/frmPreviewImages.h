@@ -157,6 +157,10 @@ public:
     std::string pageStatus();
     // Shows the gallery of the page the window works on (Pages, Image Gallery of This Page).
     void showGalleryOfCurrentPage();
+    // The images to offer for saving: those of the gallery built last, else those of the page
+    // the window works on, read now; `title` becomes the page's title (else its address).
+    // False after a message when there is no page or it has no image.
+    bool imagesToSave(std::vector<ImageEntry>& images, std::string& title);
 
     SharedState& state() { return m_services.state; }
     const PreviewServices& services() const { return m_services; }

@@ -11,6 +11,7 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 namespace tessaly::test {
@@ -109,6 +110,15 @@ void LoopbackHttpServer::onConnection() {
                              "\r\nConnection: close\r\n";
             for (auto it = reply.headers.begin(); it != reply.headers.end(); ++it)
                 out += it.key() + ": " + it.value() + "\r\n";
+            if (reply.holdMs > 0) {
+                const qsizetype half = reply.body.size() / 2;
+                socket->write(out + "\r\n" + reply.body.left(half));
+                QTimer::singleShot(reply.holdMs, socket, [socket, rest = reply.body.mid(half)] {
+                    socket->write(rest);
+                    socket->disconnectFromHost();
+                });
+                return;
+            }
             out += "\r\n" + reply.body;
             socket->write(out);
             socket->disconnectFromHost();

@@ -30,6 +30,9 @@ public:
         QByteArray contentType = "text/html; charset=utf-8";
         QByteArray body;
         QMap<QByteArray, QByteArray> headers;
+        // When above 0: the headers and the first half of the body go at once, the rest after
+        // this many milliseconds (a slow server).
+        int holdMs = 0;
     };
     using Handler = std::function<bool(const Request&, Reply&)>;
 
