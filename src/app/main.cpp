@@ -14,8 +14,10 @@
 #include <unistd.h>
 
 #include "PreviewWindow.h"
+#include "QtAlbumTransferDialogs.h"
 #include "QtAlbumWindowLauncher.h"
 #include "QtPrompts.h"
+#include "album_store/AlbumTransfer.h"
 #include "album_store/OpenOnUseConnection.h"
 #include "desktop/CommandLineOptions.h"
 #include "desktop/DesktopRegistry.h"
@@ -60,6 +62,28 @@ int listPages(const ProgramArguments& arguments) {
         return 0;
     } catch (const Failure& failure) {
         std::cerr << "tessaly: " << failure.description() << '\n';
+        return 2;
+    }
+}
+
+// --export-albums FILE and --import-albums FILE: the album database to a file and back, without a
+// display. The summary goes to standard output; a failure, with the albums left as they were, to
+// standard error with status 2.
+int transferAlbums(const ProgramArguments& arguments) {
+    const std::string albumPath = albumDatabasePath(arguments.value("album-db").value_or(""));
+    try {
+        auto db = SqliteConnection::openFile(albumPath);
+        SilentProgress progress;
+        std::string summary;
+        if (const auto file = arguments.value("export-albums"))
+            summary = exportAlbumsToFile(*db, ExportTarget{*file, formatOfPath(*file)}, {}, progress);
+        else
+            summary = importAlbumsFromFile(*db, arguments.value("import-albums").value_or(""), progress,
+                                           std::chrono::system_clock::now());
+        std::cout << summary << '\n';
+        return 0;
+    } catch (const std::exception& failure) {
+        std::cerr << "tessaly: " << failure.what() << '\n';
         return 2;
     }
 }
@@ -176,6 +200,7 @@ int runWindow(const ProgramArguments& arguments, const std::string& commandLine,
     QtProcessStarter processes;
 
     QtAlbumWindowLauncher albumWindows(AlbumWindowServices{state, prompts, shell}, QString::fromStdString(state.AppPath));
+    QtAlbumTransferDialogs albumTransfer(prompts);
 
     std::unique_ptr<PreviewWindow> window;
     std::unique_ptr<BuiltInSiteServer> siteServer = startSite(commandLine, settings, state, window);
@@ -193,6 +218,7 @@ int runWindow(const ProgramArguments& arguments, const std::string& commandLine,
         state.AlbumConnection = albums;
         PreviewServices services{state, host, prompts, appControl, pump, shell};
         services.albumWindows = &albumWindows;
+        services.albumTransfer = &albumTransfer;
         services.registry = &registry;
         services.processes = &processes;
         services.dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
@@ -313,6 +339,15 @@ int main(int argc, char** argv) {
     }
     if (arguments.has("install-browser-link") || arguments.has("uninstall-browser-link"))
         return installBrowserLink(arguments);
+    if (arguments.has("export-albums") || arguments.has("import-albums")) {
+        if (arguments.has("export-albums") && arguments.has("import-albums")) {
+            std::cerr << "tessaly: --export-albums and --import-albums cannot be given together\n\n" << programUsage();
+            return 2;
+        }
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName("Tessaly");
+        return transferAlbums(arguments);
+    }
     if (arguments.has("list-pages")) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName("Tessaly");

@@ -9,6 +9,8 @@ const std::vector<ProgramOption> kProgramOptions = {
     {"list-pages", false},
     {"link-gallery", false},
     {"album-db", true},
+    {"export-albums", true},
+    {"import-albums", true},
     {"install-browser-link", false, true},
     {"uninstall-browser-link", false},
 };
@@ -46,6 +48,10 @@ std::string programUsage() {
            "  --album-db=PATH        keep the album database in the file PATH (default: the\n"
            "                         environment variable TESSALY_ALBUM_DB, else albums.db in\n"
            "                         the data folder, ~/.local/share/Tessaly)\n"
+           "  --export-albums=FILE   write every album to FILE, as JSON when its name ends in .json,\n"
+           "                         else as a bookmark file that browsers import, and end\n"
+           "  --import-albums=FILE   read a browser's bookmark file or Tessaly's JSON from FILE into\n"
+           "                         the albums (all of it or, on a fault, nothing), and end\n"
            "  --install-browser-link[=all]\n"
            "                         let the Tessaly browser extension start this program: write the\n"
            "                         native messaging host manifests for Chromium, Google Chrome, Brave,\n"
