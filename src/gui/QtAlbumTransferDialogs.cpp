@@ -100,6 +100,7 @@ std::optional<std::vector<std::int32_t>> QtAlbumTransferDialogs::chooseAlbums(co
         for (int i = 0; i < list->count() && !any; ++i) any = list->item(i)->checkState() == Qt::Checked;
         buttons->button(QDialogButtonBox::Ok)->setEnabled(any);
     });
+    layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     dialog.resize(420, 360);
