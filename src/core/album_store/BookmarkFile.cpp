@@ -3,6 +3,7 @@
 #include <charconv>
 #include <ctime>
 #include <map>
+#include <unordered_map>
 
 #include "album_store/AlbumStore.h"
 #include "shared/Escape.h"
@@ -333,16 +334,15 @@ std::string writeBookmarkFile(const std::vector<ArchivedAlbum>& albums) {
     for (const auto& album : albums) pages += album.pages.size();
     out.reserve(out.size() + pages * 160 + albums.size() * 64);
     // mktime costs more than the rest of a link together; pages filed in the same hour share
-    // its start, so it runs once an hour of dates (an hour also bounds any change of the clock).
-    std::string lastHour;
-    std::optional<std::int64_t> lastHourStart;
+    // its start, so it runs once for each hour of filing dates (an hour also bounds any change
+    // of the clock).
+    std::unordered_map<std::string, std::optional<std::int64_t>> hourStarts;
     auto addDate = [&](const std::string& date) -> std::optional<std::int64_t> {
         if (date.size() != 19 || date[13] != ':' || date[16] != ':') return std::nullopt;
-        const std::string_view hour(date.data(), 13);
-        if (hour != lastHour) {
-            lastHour = std::string(hour);
-            lastHourStart = unixSeconds(std::string(hour) + ":00:00");
-        }
+        std::string hour = date.substr(0, 13);
+        auto at = hourStarts.find(hour);
+        if (at == hourStarts.end()) at = hourStarts.emplace(hour, unixSeconds(hour + ":00:00")).first;
+        const std::optional<std::int64_t>& lastHourStart = at->second;
         int minutes = 0, seconds = 0;
         const auto [m, me] = std::from_chars(date.data() + 14, date.data() + 16, minutes);
         const auto [sec, se] = std::from_chars(date.data() + 17, date.data() + 19, seconds);
