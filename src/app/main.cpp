@@ -16,10 +16,12 @@
 #include <unistd.h>
 
 #include "PreviewWindow.h"
+#include "QtAlbumTransferDialogs.h"
 #include "QtAlbumWindowLauncher.h"
 #include "QtPrompts.h"
 #include "StartWindow.h"
 #include "album_store/AlbumCopy.h"
+#include "album_store/AlbumTransfer.h"
 #include "album_store/OpenOnUseConnection.h"
 #include "desktop/CommandLineOptions.h"
 #include "desktop/DesktopRegistry.h"
@@ -109,6 +111,29 @@ int copyAlbums(const ProgramArguments& arguments) {
         std::cerr << "tessaly: copying the albums from " << shownFrom << " to " << shownTo
                   << " failed: " << failure.description() << '\n';
         return 1;
+    }
+}
+
+// --export-albums FILE and --import-albums FILE: the album database to a file and back, without a
+// display. The summary goes to standard output; a failure, with the albums left as they were, to
+// standard error with status 2.
+int transferAlbums(const ProgramArguments& arguments) {
+    QtSettingsStore settings;
+    const std::string albumPlace = configuredAlbumDatabase(arguments.value("album-db").value_or(""), settings);
+    try {
+        auto db = openAlbumDatabase(albumPlace);
+        SilentProgress progress;
+        std::string summary;
+        if (const auto file = arguments.value("export-albums"))
+            summary = exportAlbumsToFile(*db, ExportTarget{*file, formatOfPath(*file)}, {}, progress);
+        else
+            summary = importAlbumsFromFile(*db, arguments.value("import-albums").value_or(""), progress,
+                                           std::chrono::system_clock::now());
+        std::cout << summary << '\n';
+        return 0;
+    } catch (const std::exception& failure) {
+        std::cerr << "tessaly: " << failure.what() << '\n';
+        return 2;
     }
 }
 
@@ -273,6 +298,7 @@ int runWindow(const ProgramArguments& arguments, const CommandLineStart& start, 
     QtProcessStarter processes;
 
     QtAlbumWindowLauncher albumWindows(AlbumWindowServices{state, prompts, shell}, QString::fromStdString(state.AppPath));
+    QtAlbumTransferDialogs albumTransfer(prompts);
 
     // Temporary files of this run go in a folder of their own, removed at every end; folders left
     // by a run that crashed go now. SIGTERM, SIGINT and SIGHUP end the program normally.
@@ -308,6 +334,7 @@ int runWindow(const ProgramArguments& arguments, const CommandLineStart& start, 
         state.AlbumConnection = albums;
         PreviewServices services{state, host, prompts, appControl, pump, shell};
         services.albumWindows = &albumWindows;
+        services.albumTransfer = &albumTransfer;
         services.registry = &registry;
         services.processes = &processes;
         services.dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
@@ -459,6 +486,15 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName("Tessaly");
         return copyAlbums(arguments);
+    }
+    if (arguments.has("export-albums") || arguments.has("import-albums")) {
+        if (arguments.has("export-albums") && arguments.has("import-albums")) {
+            std::cerr << "tessaly: --export-albums and --import-albums cannot be given together\n\n" << programUsage();
+            return 2;
+        }
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName("Tessaly");
+        return transferAlbums(arguments);
     }
     if (arguments.has("list-pages")) {
         QCoreApplication app(argc, argv);

@@ -229,6 +229,11 @@ void PreviewWindow::buildMenus() {
 
     QMenu* file = menuBar()->addMenu("&File");
     file->addAction("&Add Page to Album...", this, run([](frmPreviewImages& w) { w.showAddToAlbum(); }));
+    file->addAction("&Export Albums…", this, run([](frmPreviewImages& w) { w.exportAlbums(); }))
+        ->setObjectName("mnuExportAlbums");
+    file->addAction("&Import Bookmarks…", this, run([](frmPreviewImages& w) { w.importBookmarks(); }))
+        ->setObjectName("mnuImportBookmarks");
+    file->addSeparator();
     file->addAction("&Save Page...", this, run([](frmPreviewImages& w) { w.cmdSavePage_Click(); }));
     file->addAction("Save As P&df", this, run([](frmPreviewImages& w) { w.cmdSaveAsPDF_Click(); }));
     file->addSeparator();

@@ -136,6 +136,16 @@ void frmPreviewImages::showAddToAlbum() {
                                      shortAlbumName(album, 80) + "\".");
 }
 
+void frmPreviewImages::exportAlbums() {
+    if (!m_services.albumTransfer) return;
+    actionStatus(AlbumTransfer(m_services.state, m_services.prompts, *m_services.albumTransfer).exportAlbums());
+}
+
+void frmPreviewImages::importBookmarks() {
+    if (!m_services.albumTransfer) return;
+    actionStatus(AlbumTransfer(m_services.state, m_services.prompts, *m_services.albumTransfer).importBookmarks());
+}
+
 AlbumStore frmPreviewImages::albums() { return AlbumStore(m_services.state, m_services.prompts); }
 
 void frmPreviewImages::keepGalleryImages(const std::vector<std::string>& addresses) {

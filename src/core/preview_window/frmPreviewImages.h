@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "album_store/AlbumStore.h"
+#include "album_store/AlbumTransfer.h"
 #include "album_store/AlbumWindowLauncher.h"
 #include "browser_host/BrowserHost.h"
 #include "gallery/GalleryBuilder.h"
@@ -58,6 +59,9 @@ struct PreviewServices {
     WaitPump& pump;
     ShellOpener& shell;
     AlbumWindowLauncher* albumWindows = nullptr;
+    // The dialogs of File > Export Albums… and Import Bookmarks…; without them the entries do
+    // nothing.
+    AlbumTransferDialogs* albumTransfer = nullptr;
     // The upper bound of each wait for a browser; a wait that passes it ends with a message.
     std::chrono::milliseconds waitBound = std::chrono::seconds(60);
     // The person's data folder: the gallery log goes there when the program runs installed, or
@@ -130,6 +134,10 @@ public:
     void showGallery();
     // Opens the add window for the current page.
     void showAddToAlbum();
+    // File > Export Albums…: writes the albums chosen as a bookmark file or as JSON.
+    void exportAlbums();
+    // File > Import Bookmarks…: reads a browser's bookmark file or Tessaly's JSON into the albums.
+    void importBookmarks();
     // A page in one of the window's browsers asked for a new window (a thumbnail's full image, a
     // link with a target): the address opens in a new window of the linked browser, else in the
     // desktop's default browser.

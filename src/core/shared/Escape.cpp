@@ -48,6 +48,32 @@ std::string htmlText(std::string_view raw) {
     return out;
 }
 
+void appendBookmarkText(std::string& out, std::string_view raw) {
+    std::string repaired;
+    if (!text::isValidUtf8(raw)) {
+        repaired = text::validUtf8(raw);
+        raw = repaired;
+    }
+    for (char c : raw) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '"': out += "&quot;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '\'': out += "&#39;"; break;
+            default:
+                if (byte < 0x20 || byte == 0x7F) {
+                    out += "&#";
+                    out += std::to_string(byte);
+                    out += ';';
+                } else {
+                    out += c;
+                }
+        }
+    }
+}
+
 bool galleryAttributeNeedsReferences(std::string_view value) {
     const char* data = value.data();
     const std::size_t n = value.size();

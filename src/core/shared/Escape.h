@@ -15,6 +15,13 @@ namespace tessaly {
 // well-formed UTF-8 become U+FFFD first, as the pages are UTF-8.
 std::string htmlText(std::string_view value);
 
+// The bookmark file's variant (text and double-quoted attribute values of a Netscape bookmark
+// file), appended to `out`: & " < > ' become the references browsers' importers read (&amp;
+// &quot; &lt; &gt; &#39;) and every control character (U+0000 to U+001F, U+007F) a numeric
+// reference, so a value stays on its one line (Chromium's importer reads the file line by line).
+// Bytes that are not well-formed UTF-8 become U+FFFD first.
+void appendBookmarkText(std::string& out, std::string_view value);
+
 // The gallery's variant for a double-quoted attribute: " < > become character references, and an
 // "&" only where a browser could read it as the start of one ("&#", "&name" not followed by "=").
 // Addresses with query strings ("?a=1&b=2") are written as they are. The value is taken as it is.

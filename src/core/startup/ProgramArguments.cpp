@@ -10,6 +10,8 @@ const std::vector<ProgramOption> kProgramOptions = {
     {"link-gallery", false},
     {"album-db", true},
     {"copy-albums", true},
+    {"export-albums", true},
+    {"import-albums", true},
     {"install-browser-link", false, true},
     {"uninstall-browser-link", false},
 };
@@ -51,6 +53,10 @@ std::string programUsage() {
            "  --copy-albums FROM TO  copy every album of the album database FROM (a file or a\n"
            "                         postgresql:// URI) into the empty album database TO, check\n"
            "                         every row, and end\n"
+           "  --export-albums=FILE   write every album to FILE, as JSON when its name ends in .json,\n"
+           "                         else as a bookmark file that browsers import, and end\n"
+           "  --import-albums=FILE   read a browser's bookmark file or Tessaly's JSON from FILE into\n"
+           "                         the albums (all of it or, on a fault, nothing), and end\n"
            "  --install-browser-link[=all]\n"
            "                         let the Tessaly browser extension start this program: write the\n"
            "                         native messaging host manifests for Chromium, Google Chrome, Brave,\n"
