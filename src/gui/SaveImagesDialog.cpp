@@ -1,4 +1,5 @@
 #include "SaveImagesDialog.h"
+#include "shared/Text.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -426,7 +427,7 @@ void SaveImagesDialog::save() {
     m_progress->setRange(0, static_cast<int>(addresses.size()));
     m_progress->setValue(0);
     m_progress->show();
-    m_status->setText("Saving " + toQString(groupedNumber(static_cast<std::uint64_t>(addresses.size()))) +
+    m_status->setText("Saving " + toQString(text::groupedNumber(static_cast<std::uint64_t>(addresses.size()))) +
                       (addresses.size() == 1 ? " image to " : " images to ") + folderForPerson(folder) + "...");
     setSaving(true);
     showProgress();
@@ -434,8 +435,8 @@ void SaveImagesDialog::save() {
 
 void SaveImagesDialog::showProgress() {
     m_progress->setValue(m_downloader.done());
-    m_progressText->setText(toQString(groupedNumber(static_cast<std::uint64_t>(m_downloader.done())) + " of " +
-                                      groupedNumber(static_cast<std::uint64_t>(m_downloader.total())) + " images, " +
+    m_progressText->setText(toQString(text::groupedNumber(static_cast<std::uint64_t>(m_downloader.done())) + " of " +
+                                      text::groupedNumber(static_cast<std::uint64_t>(m_downloader.total())) + " images, " +
                                       sizeText(m_downloader.bytesReceived())));
 }
 

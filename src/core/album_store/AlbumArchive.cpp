@@ -235,19 +235,13 @@ ImportCounts importArchive(db::Connection& db, const std::vector<ArchivedAlbum>&
     return counts;
 }
 
-std::string groupedNumber(std::size_t n) {
-    std::string digits = std::to_string(n);
-    for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
-    return digits;
-}
-
 std::string importSummary(const ImportCounts& c) {
-    std::string out = "Imported " + groupedNumber(c.pagesImported) + (c.pagesImported == 1 ? " page" : " pages") +
-                      " into " + groupedNumber(c.albums) + (c.albums == 1 ? " album" : " albums");
+    std::string out = "Imported " + text::groupedNumber(c.pagesImported) + (c.pagesImported == 1 ? " page" : " pages") +
+                      " into " + text::groupedNumber(c.albums) + (c.albums == 1 ? " album" : " albums");
     if (c.alreadyThere)
-        out += "; " + groupedNumber(c.alreadyThere) + (c.alreadyThere == 1 ? " was" : " were") + " already there";
+        out += "; " + text::groupedNumber(c.alreadyThere) + (c.alreadyThere == 1 ? " was" : " were") + " already there";
     if (c.withoutAddress)
-        out += "; " + groupedNumber(c.withoutAddress) +
+        out += "; " + text::groupedNumber(c.withoutAddress) +
                (c.withoutAddress == 1 ? " entry without an address was" : " entries without an address were") +
                " skipped";
     return out + ".";

@@ -103,8 +103,6 @@ ImportCounts importArchive(db::Connection& db, const std::vector<ArchivedAlbum>&
 // "Imported 1,204 pages into 37 albums; 12 were already there; 3 entries without an address were
 // skipped." The last two parts only when they are not 0.
 std::string importSummary(const ImportCounts& counts);
-// A count with a comma between each group of three digits: 1,204.
-std::string groupedNumber(std::size_t n);
 
 // Runs `work` in one transaction of the album database: committed when it returns, rolled back
 // when it throws (the failure then passes on).

@@ -70,8 +70,8 @@ std::string exportAlbumsToFile(db::Connection& db, const ExportTarget& target, c
     writeWholeFile(target.path,
                    target.format == AlbumFileFormat::Json ? writeAlbumJson(albums) : writeBookmarkFile(albums));
     progress.advance(2);
-    return "Exported " + groupedNumber(pages) + (pages == 1 ? " page" : " pages") + " in " +
-           groupedNumber(albums.size()) + (albums.size() == 1 ? " album" : " albums") + " to " + target.path + ".";
+    return "Exported " + text::groupedNumber(pages) + (pages == 1 ? " page" : " pages") + " in " +
+           text::groupedNumber(albums.size()) + (albums.size() == 1 ? " album" : " albums") + " to " + target.path + ".";
 }
 
 std::string importAlbumsFromFile(db::Connection& db, const std::string& path, TransferProgress& progress,

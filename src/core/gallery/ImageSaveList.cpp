@@ -1,4 +1,5 @@
 #include "gallery/ImageSaveList.h"
+#include "shared/Text.h"
 
 #include <algorithm>
 #include <array>
@@ -256,19 +257,9 @@ std::vector<std::size_t> filterImages(const std::vector<ImageEntry>& images, con
     return shown;
 }
 
-std::string groupedNumber(std::uint64_t n) {
-    std::string digits = std::to_string(n);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i != 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-        out.push_back(digits[i]);
-    }
-    return out;
-}
-
 std::string sizeText(std::int64_t bytes) {
     if (bytes < 0) bytes = 0;
-    if (bytes < 1000) return groupedNumber(static_cast<std::uint64_t>(bytes)) + (bytes == 1 ? " byte" : " bytes");
+    if (bytes < 1000) return text::groupedNumber(static_cast<std::uint64_t>(bytes)) + (bytes == 1 ? " byte" : " bytes");
     const double v = static_cast<double>(bytes);
     if (bytes < 999950) return oneDecimal(v / 1e3) + " KB";
     if (bytes < 999950000) return oneDecimal(v / 1e6) + " MB";
@@ -276,7 +267,7 @@ std::string sizeText(std::int64_t bytes) {
 }
 
 std::string countsLine(std::size_t shown, std::size_t total, std::size_t selected, std::int64_t selectedBytes) {
-    return groupedNumber(shown) + " of " + groupedNumber(total) + " shown, " + groupedNumber(selected) +
+    return text::groupedNumber(shown) + " of " + text::groupedNumber(total) + " shown, " + text::groupedNumber(selected) +
            " selected, " + sizeText(selectedBytes);
 }
 
@@ -354,9 +345,9 @@ std::string uniqueFileName(const std::string& name, const std::function<bool(con
 
 std::string saveSummary(std::size_t saved, std::int64_t bytes, const std::string& folder, std::size_t failed,
                         bool cancelled) {
-    std::string text = "Saved " + groupedNumber(saved) + (saved == 1 ? " image (" : " images (") + sizeText(bytes) +
+    std::string text = "Saved " + text::groupedNumber(saved) + (saved == 1 ? " image (" : " images (") + sizeText(bytes) +
                        ") to " + folder;
-    if (failed > 0) text += "; " + groupedNumber(failed) + " could not be fetched";
+    if (failed > 0) text += "; " + text::groupedNumber(failed) + " could not be fetched";
     if (cancelled) text += "; stopped";
     return text;
 }

@@ -50,8 +50,6 @@ std::vector<std::size_t> filterImages(const std::vector<ImageEntry>& images, con
 std::string countsLine(std::size_t shown, std::size_t total, std::size_t selected, std::int64_t selectedBytes);
 // 18.4 MB, 512 KB, 300 bytes (decimal units, one decimal place above bytes).
 std::string sizeText(std::int64_t bytes);
-// 1,024
-std::string groupedNumber(std::uint64_t n);
 
 // Only http, https and data addresses are fetched (the scheme in any letter case).
 bool isFetchableAddress(const std::string& address);

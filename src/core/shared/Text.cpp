@@ -145,4 +145,14 @@ std::string dropLastChars(std::string_view s, std::size_t n) {
     return std::string(s.substr(0, end));
 }
 
+std::string groupedNumber(std::uint64_t n) {
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+        out.push_back(digits[i]);
+    }
+    return out;
+}
+
 }  // namespace tessaly::text

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,8 @@ bool isValidUtf8(std::string_view s);
 std::string validUtf8(std::string_view s);
 // The text without its last `n` characters (UTF-8 code points).
 std::string dropLastChars(std::string_view s, std::size_t n);
+
+// A count with a comma between each group of three digits: 1,204.
+std::string groupedNumber(std::uint64_t n);
 
 }  // namespace tessaly::text
