@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -13,6 +14,8 @@
 
 #include "browser_host/MemoryBrowserHost.h"
 #include "desktop/DesktopShellOpener.h"
+#include "devtools/DevToolsBrowserHost.h"
+#include "devtools/DevToolsEndpoint.h"
 #include "preview_window/WebTools.h"
 #include "shared/MakerSite.h"
 #include "shared/SharedState.h"
@@ -475,9 +478,15 @@ TEST_F(SiteServer, NoProgramStartedForTheSiteCarriesTheToken) {
 
     SharedState state;
     state.PageAddress = "shop.example/item";
-    MemoryBrowserHost host;
     test::ScriptedPrompts prompts;
     DesktopShellOpener shell;
+    // Linked to no browser (nothing listens at the endpoint), Tutorial goes to the desktop's opener.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 deadPort = closed.serverPort();
+    closed.close();
+    devtools::DevToolsBrowserHost host(devtools::parseDevToolsEndpoint("127.0.0.1:" + QString::number(deadPort), "test"),
+                                       prompts, shell, {1000, 1000, 1000});
     std::string status;
     WebTools tools(WebToolServices{state, host, prompts, shell, [&](const std::string& s) { status = s; }});
 
@@ -517,10 +526,12 @@ TEST_F(SiteServer, NoProgramStartedForTheSiteCarriesTheToken) {
     EXPECT_EQ(exchange(server->port(), request("GET", ticketPath)).status, 403) << "a ticket works once";
 
     // A tool opens in a browser window through a ticket too, and ends at the service.
-    tools.internetSpeed();
-    ASSERT_EQ(host.created.size(), 1u);
-    ASSERT_EQ(host.created[0]->navigations.size(), 1u);
-    const std::string address = host.created[0]->navigations[0];
+    MemoryBrowserHost linked;
+    WebTools linkedTools(WebToolServices{state, linked, prompts, shell, [&](const std::string& s) { status = s; }});
+    linkedTools.internetSpeed();
+    ASSERT_EQ(linked.created.size(), 1u);
+    ASSERT_EQ(linked.created[0]->navigations.size(), 1u);
+    const std::string address = linked.created[0]->navigations[0];
     EXPECT_EQ(address.find(server->token()), std::string::npos) << address;
     ASSERT_EQ(address.rfind(prefix.toStdString(), 0), 0u) << address;
     r = exchange(server->port(), request("GET", QByteArray::fromStdString(address.substr(prefix.size() - 6))));

@@ -242,7 +242,7 @@ void catchExtensionLines(QtMsgType, const QMessageLogContext& context, const QSt
 // A flood of replies that no request waits for is counted: one line says how many came, not one
 // line each.
 TEST_F(PipeLink, AThousandRepliesNobodyWaitsForGiveOneSummaryLine) {
-    browserSends(frameOf(R"({"type":"start","commandLine":" IV"})"));
+    browserSends(frameOf(R"({"type":"start","url":""})"));
     transport->readStart(2000);
     g_extensionLines.clear();
     const QtMessageHandler previous = qInstallMessageHandler(catchExtensionLines);
