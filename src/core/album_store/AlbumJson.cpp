@@ -82,6 +82,8 @@ void appendRow(std::string& out, const std::vector<std::string>& names, const st
 }
 
 // A parsed JSON value.
+struct JsonMember;
+
 struct Json {
     enum class Kind { Null, Bool, Int, Real, String, Array, Object } kind = Kind::Null;
     bool boolean = false;
@@ -89,15 +91,23 @@ struct Json {
     double real = 0;
     std::string string;
     std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
+    std::vector<JsonMember> members;  // an object's members, in the order written
     std::size_t at = 0;  // where the value starts in the text
 
-    const Json* member(std::string_view name) const {
-        for (const auto& [key, value] : members)
-            if (text::equalsNoCase(key, name)) return &value;
-        return nullptr;
-    }
+    const Json* member(std::string_view name) const;
 };
+
+struct JsonMember {
+    std::string key;
+    Json value;
+};
+
+// Defined once both types are complete: a member holds a Json value.
+const Json* Json::member(std::string_view name) const {
+    for (const auto& [key, value] : members)
+        if (text::equalsNoCase(key, name)) return &value;
+    return nullptr;
+}
 
 class Parser {
 public:
@@ -161,7 +171,7 @@ private:
                 if (peek() != '"') fail("a member name in quotes was expected");
                 std::string key = string();
                 expect(':');
-                v.members.emplace_back(std::move(key), value(depth + 1));
+                v.members.push_back(JsonMember{std::move(key), value(depth + 1)});
                 if (peek() == ',') {
                     ++m_at;
                     continue;
