@@ -13,18 +13,11 @@
 
 #include "logging/Logging.h"
 #include "shared/DbError.h"
+#include "shared/RowsRecordset.h"
+#include "shared/Text.h"
 
 namespace tessaly {
 namespace {
-
-// The texts of the two recordset errors, as the SQLite connection gives them.
-constexpr const char* kNoCurrentRecord =
-    "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current "
-    "record.";
-constexpr long kNoCurrentRecordNumber = 3021;
-constexpr const char* kNoSuchField =
-    "Item cannot be found in the collection corresponding to the requested name or ordinal.";
-constexpr long kNoSuchFieldNumber = 3265;
 
 // The numbers of the two connection failures: SQLSTATE 08001 (no connection could be made) and
 // 08006 (the connection broke).
@@ -36,12 +29,6 @@ constexpr const char* kWritersLock = "SELECT pg_advisory_xact_lock(1415930739)";
 
 // Type numbers of the server's built-in types that read back as numbers.
 constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701, kNumeric = 1700;
-
-bool equalsNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
 
 std::string trimmed(std::string text) {
     const auto notBlank = [](unsigned char c) { return !std::isspace(c); };
@@ -75,38 +62,6 @@ std::string scrubbed(std::string text, const std::string& password) {
     return text;
 }
 
-class PostgresRecordset : public db::Recordset {
-public:
-    PostgresRecordset(std::vector<std::string> names, std::vector<std::vector<db::Value>> rows)
-        : m_names(std::move(names)), m_rows(std::move(rows)) {}
-
-    bool eof() const override { return m_at >= m_rows.size(); }
-    bool bof() const override { return m_rows.empty(); }
-
-    db::Value field(const std::string& name) const override {
-        for (std::size_t i = 0; i < m_names.size(); ++i)
-            if (equalsNoCase(m_names[i], name)) return field(static_cast<int>(i));
-        throw db::DbError(kNoSuchField, kNoSuchFieldNumber);
-    }
-
-    db::Value field(int position) const override {
-        if (position < 0 || static_cast<std::size_t>(position) >= m_names.size())
-            throw db::DbError(kNoSuchField, kNoSuchFieldNumber);
-        if (eof()) throw db::DbError(kNoCurrentRecord, kNoCurrentRecordNumber);
-        return m_rows[m_at][static_cast<std::size_t>(position)];
-    }
-
-    void moveNext() override {
-        if (eof()) throw db::DbError(kNoCurrentRecord, kNoCurrentRecordNumber);
-        ++m_at;
-    }
-
-private:
-    std::vector<std::string> m_names;
-    std::vector<std::vector<db::Value>> m_rows;
-    std::size_t m_at = 0;
-};
-
 db::Value fieldValue(const PGresult* result, int row, int column) {
     if (PQgetisnull(result, row, column)) return std::monostate{};
     const char* text = PQgetvalue(result, row, column);
@@ -136,13 +91,13 @@ db::Value fieldValue(const PGresult* result, int row, int column) {
 }
 
 bool isBeginImmediate(const std::string& sql) {
-    return equalsNoCase(trimmed(sql), "BEGIN IMMEDIATE");
+    return text::equalsNoCase(trimmed(sql), "BEGIN IMMEDIATE");
 }
 
 bool startsWord(const std::string& sql, const char* word) {
     const std::string t = trimmed(sql);
     const std::string w(word);
-    return t.size() >= w.size() && equalsNoCase(t.substr(0, w.size()), w) &&
+    return t.size() >= w.size() && text::equalsNoCase(t.substr(0, w.size()), w) &&
            (t.size() == w.size() || !std::isalpha(static_cast<unsigned char>(t[w.size()])));
 }
 
@@ -224,7 +179,7 @@ std::string sqliteNullOrder(const std::string& sql) {
             if (c == quote) quote = 0;
         } else if (c == '\'' || c == '"') {
             quote = c;
-        } else if (i + 8 <= sql.size() && equalsNoCase(sql.substr(i, 8), "ORDER BY") &&
+        } else if (i + 8 <= sql.size() && text::equalsNoCase(sql.substr(i, 8), "ORDER BY") &&
                    (i == 0 || std::isspace(static_cast<unsigned char>(sql[i - 1])))) {
             at = i + 8;
         }
@@ -420,7 +375,7 @@ std::unique_ptr<db::Recordset> PostgresConnection::open(const std::string& sql, 
         for (int i = 0; i < columns; ++i) values.push_back(fieldValue(r.result, row, i));
         rows.push_back(std::move(values));
     }
-    return std::make_unique<PostgresRecordset>(std::move(names), std::move(rows));
+    return std::make_unique<db::RowsRecordset>(std::move(names), std::move(rows));
 }
 
 void PostgresConnection::execute(const std::string& sql, const std::vector<db::Value>& params, int /*options*/) {

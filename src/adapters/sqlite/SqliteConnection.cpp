@@ -10,18 +10,10 @@
 
 #include "logging/Logging.h"
 #include "shared/DbError.h"
+#include "shared/RowsRecordset.h"
 
 namespace tessaly {
 namespace {
-
-// The texts of the two recordset errors that are not SQLite's own.
-constexpr const char* kNoCurrentRecord =
-    "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current "
-    "record.";
-constexpr long kNoCurrentRecordNumber = 3021;
-constexpr const char* kNoSuchField =
-    "Item cannot be found in the collection corresponding to the requested name or ordinal.";
-constexpr long kNoSuchFieldNumber = 3265;
 
 // How the file is named in messages.
 std::string fileLabel(const std::string& path) {
@@ -43,12 +35,6 @@ std::string goneText(const std::string& path) {
     const std::string path = name ? name : "";
     if (number == SQLITE_READONLY_DBMOVED) throw db::DbFileGone(goneText(path), number);
     throw db::DbError(plainAlbumDatabaseFailure(path, number, message), number);
-}
-
-bool equalsNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
 }
 
 // A prepared statement that finalizes itself.
@@ -117,42 +103,6 @@ db::Value columnValue(sqlite3_stmt* stmt, int i) {
         }
     }
 }
-
-// A recordset holding the rows of one query. The rows are read once, front to back, while the
-// recordset opens, so that no statement stays active: a recordset left open (as the existence
-// checks leave theirs) holds no lock on the file.
-class SqliteRecordset : public db::Recordset {
-public:
-    SqliteRecordset(std::vector<std::string> names, std::vector<std::vector<db::Value>> rows)
-        : m_names(std::move(names)), m_rows(std::move(rows)) {}
-
-    bool eof() const override { return m_at >= m_rows.size(); }
-    // Nothing moves backwards, so the cursor is before the first row only when there is none.
-    bool bof() const override { return m_rows.empty(); }
-
-    db::Value field(const std::string& name) const override {
-        for (std::size_t i = 0; i < m_names.size(); ++i)
-            if (equalsNoCase(m_names[i], name)) return field(static_cast<int>(i));
-        throw db::DbError(kNoSuchField, kNoSuchFieldNumber);
-    }
-
-    db::Value field(int position) const override {
-        if (position < 0 || static_cast<std::size_t>(position) >= m_names.size())
-            throw db::DbError(kNoSuchField, kNoSuchFieldNumber);
-        if (eof()) throw db::DbError(kNoCurrentRecord, kNoCurrentRecordNumber);
-        return m_rows[m_at][static_cast<std::size_t>(position)];
-    }
-
-    void moveNext() override {
-        if (eof()) throw db::DbError(kNoCurrentRecord, kNoCurrentRecordNumber);
-        ++m_at;
-    }
-
-private:
-    std::vector<std::string> m_names;
-    std::vector<std::vector<db::Value>> m_rows;
-    std::size_t m_at = 0;
-};
 
 }  // namespace
 
@@ -294,7 +244,7 @@ std::unique_ptr<db::Recordset> SqliteConnection::open(const std::string& sql, co
         for (int i = 0; i < columns; ++i) row.push_back(columnValue(stmt.get(), i));
         rows.push_back(std::move(row));
     }
-    return std::make_unique<SqliteRecordset>(std::move(names), std::move(rows));
+    return std::make_unique<db::RowsRecordset>(std::move(names), std::move(rows));
 }
 
 void SqliteConnection::execute(const std::string& sql, const std::vector<db::Value>& params, int /*options*/) {

@@ -281,24 +281,6 @@ private:
         return u;
     }
 
-    static void appendUtf8(std::string& out, unsigned cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-
     std::string string() {
         const std::size_t start = m_at;
         ++m_at;  // the opening quote
@@ -342,7 +324,7 @@ private:
                     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
                         fail("a surrogate pair is broken");
                     }
-                    appendUtf8(out, cp);
+                    text::appendUtf8(out, cp);
                     break;
                 }
                 default: fail("an unknown escape follows \\", escape);

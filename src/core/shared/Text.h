@@ -31,6 +31,10 @@ std::string validUtf8(std::string_view s);
 // The text without its last `n` characters (UTF-8 code points).
 std::string dropLastChars(std::string_view s, std::size_t n);
 
+// Appends code point `cp` (at most U+10FFFF) to `out` as UTF-8, as it is: callers decide what a
+// surrogate or a zero becomes.
+void appendUtf8(std::string& out, std::uint32_t cp);
+
 // A count with a comma between each group of three digits: 1,204.
 std::string groupedNumber(std::uint64_t n);
 
