@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,15 +17,20 @@
 #include "shared/ShellOpener.h"
 #include "shared/WaitPump.h"
 
+// The harness's own checking code is left out of the coverage the fuzzer steers by: its branches
+// say nothing about the code under test, and tracing each of its comparisons over whole pages
+// took a large share of every input's time.
+#define TESSALY_FUZZ_HARNESS __attribute__((no_sanitize("coverage")))
+
 namespace tessaly::fuzz {
 
 // A property that does not hold: print it and stop, which libFuzzer records as a finding.
-[[noreturn]] inline void fail(const std::string& what, std::string_view detail = {}) {
-    std::fprintf(stderr, "property failed: %s\n%.*s\n", what.c_str(), static_cast<int>(detail.size()),
-                 detail.data());
+[[noreturn]] inline void fail(std::string_view what, std::string_view detail = {}) {
+    std::fprintf(stderr, "property failed: %.*s\n%.*s\n", static_cast<int>(what.size()), what.data(),
+                 static_cast<int>(detail.size()), detail.data());
     std::abort();
 }
-inline void check(bool holds, const std::string& what, std::string_view detail = {}) {
+inline void check(bool holds, std::string_view what, std::string_view detail = {}) {
     if (!holds) fail(what, detail);
 }
 
@@ -60,7 +66,7 @@ public:
 
 // Decodes the character references an escaped attribute value or element text may hold:
 // &amp; &quot; &lt; &gt; and &#nn; forms. Anything else stays as it is.
-inline std::string decodeEntities(std::string_view s) {
+TESSALY_FUZZ_HARNESS inline std::string decodeEntities(std::string_view s) {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] != '&') {
@@ -84,7 +90,7 @@ inline std::string decodeEntities(std::string_view s) {
 
 // Decodes a double-quoted script string literal at the start of `s` (escapes \" \\ \n \r \xNN);
 // `end` receives the position after the closing quote. Nothing when it is no such literal.
-inline std::optional<std::string> decodeJsString(std::string_view s, std::size_t& end) {
+TESSALY_FUZZ_HARNESS inline std::optional<std::string> decodeJsString(std::string_view s, std::size_t& end) {
     if (s.empty() || s[0] != '"') return std::nullopt;
     std::string out;
     for (std::size_t i = 1; i < s.size(); ++i) {
@@ -118,15 +124,24 @@ inline std::optional<std::string> decodeJsString(std::string_view s, std::size_t
 
 // The characters that make markup: with every value escaped, a page's sequence of these is the
 // same whatever the values are.
-inline std::string markupSkeleton(std::string_view page) {
+TESSALY_FUZZ_HARNESS inline std::string markupSkeleton(std::string_view page) {
     std::string out;
     for (char c : page)
         if (c == '<' || c == '>' || c == '"') out += c;
     return out;
 }
 
+// How many times `c` occurs in `page`.
+TESSALY_FUZZ_HARNESS inline std::size_t countOf(std::string_view page, char c) {
+    std::size_t n = 0;
+    for (const char* at = page.data(), *end = page.data() + page.size();
+         (at = static_cast<const char*>(std::memchr(at, c, static_cast<std::size_t>(end - at)))) != nullptr; ++at)
+        ++n;
+    return n;
+}
+
 // Every text between `open` and the next `close`, in order.
-inline std::vector<std::string> between(std::string_view page, std::string_view open, std::string_view close) {
+TESSALY_FUZZ_HARNESS inline std::vector<std::string> between(std::string_view page, std::string_view open, std::string_view close) {
     std::vector<std::string> out;
     for (std::size_t at = page.find(open); at != std::string_view::npos; at = page.find(open, at)) {
         at += open.size();

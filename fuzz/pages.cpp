@@ -120,10 +120,8 @@ void slideshow(FuzzedDataProvider& in, const std::string& folder) {
     w.logic->BuildSlideShow();
     const std::string plain = std::move(w.state.PageHtml);
     w.state.PageHtml = std::move(built);
-    const auto tags = [](const std::string& p) { return std::count(p.begin(), p.end(), '<'); };
-    fuzz::check(tags(page) == tags(plain), "addresses open no element");
-    const auto lines = [](const std::string& p) { return std::count(p.begin(), p.end(), '\n'); };
-    fuzz::check(lines(page) == lines(plain), "addresses break no line");
+    fuzz::check(fuzz::countOf(page, '<') == fuzz::countOf(plain, '<'), "addresses open no element");
+    fuzz::check(fuzz::countOf(page, '\n') == fuzz::countOf(plain, '\n'), "addresses break no line");
 
     std::size_t at = 0;
     for (std::size_t i = 0; i < count; ++i) {

@@ -3,23 +3,35 @@
 #include "shared/Escape.h"
 #include "shared/ProgramFileAddress.h"
 
+#include <string_view>
+
 namespace tessaly {
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
 
 // One toolbar picture: "<img src="[folder]/Images/[file]" width=".." height="32"" followed by the
-// rest of the tag as the page gives it.
-std::string toolImg(const std::string& folder, const char* file, const char* width, const char* tail) {
-    return std::string("<img src=\"") + programFileAddress(folder, {"Images", file}) + "\" width=\"" + width +
-           "\" height=\"32\"" + tail;
+// rest of the tag as the page gives it. `imagesAddress` is the address of the program's Images
+// folder, encoded once for the whole toolbar; the file names are plain ASCII that needs no encoding.
+void appendToolImg(std::string& out, std::string_view imagesAddress, std::string_view file, std::string_view width,
+                   std::string_view tail) {
+    out += "<img src=\"";
+    out += imagesAddress;
+    out += '/';
+    out += file;
+    out += "\" width=\"";
+    out += width;
+    out += "\" height=\"32\"";
+    out += tail;
 }
 
 constexpr const char* kNoAlt = "  border=\"0\">";             // first three pictures
 constexpr const char* kEmptyAlt = " alt=\"\" border=\"0\">";  // the others
 
-std::string link(const char* onclick) {
-    return std::string("<a href=\"javascript:;\" onclick=\"") + onclick + "\">";
+void appendLink(std::string& out, std::string_view onclick) {
+    out += "<a href=\"javascript:;\" onclick=\"";
+    out += onclick;
+    out += "\">";
 }
 
 }  // namespace
@@ -62,28 +74,38 @@ std::string slideShowHead() {
         "SLIDES = new Array(); ",
     };
     std::string out;
-    for (const char* line : lines) out += std::string(line) + kCrLf;
+    out.reserve(1024);
+    for (const char* line : lines) {
+        out += line;
+        out += kCrLf;
+    }
     return out;
 }
 
 std::string slideShowEntry(std::int32_t index, const std::string& imageAddress, const std::string& caption) {
-    return "SLIDES[" + std::to_string(index) + "]  =[" + jsStringLiteral(imageAddress) + " , " +
-           jsStringLiteral(caption) + "];" + kCrLf;
+    std::string out = "SLIDES[";
+    out += std::to_string(index);
+    out += "]  =[";
+    out += jsStringLiteral(imageAddress);
+    out += " , ";
+    out += jsStringLiteral(caption);
+    out += "];";
+    out += kCrLf;
+    return out;
 }
 
 std::string slideShowToolbar(const std::string& folder) {
-    const std::string gradient =
+    static constexpr std::string_view kGradient =
         "\"filter:progid:DXImageTransform.Microsoft.Gradient(endColorstr='#C0CFE2', startColorstr='#FFFFFF', "
         "gradientType='0');\"";
-    const std::string lines[] = {
+    static constexpr std::string_view kLeadingLines[] = {
         "S = new Array();",
         "for(a = 0; a < SLIDES.length; a++){",
         "S[a] = new Image(); S[a].src  = SLIDES[a][0];",
         "}",
         "</script>",
-        "</head><body  style=" + gradient + "><table  style=" + gradient +
-            " border=\"0\" cellpadding=\"3\" cellspacing=\"0\" style=\"border: white outset 2px;\" width=\"100%\"  "
-            "height=\"100%\">",
+    };
+    static constexpr std::string_view kFormLines[] = {
         "<form name=\"_slideShow\">",
         "<input type=\"Hidden\"  name=\"currSlide\" value=\"0\">",
         "<input type=\"Hidden\" name=\"delay\">",
@@ -91,23 +113,61 @@ std::string slideShowToolbar(const std::string& folder) {
         "<td valign=\"top\" >",
         "<table border=\"0\" bgcolor=\"#fcf9e8\" cellpadding=\"0\" cellspacing=\"0\" style=\"border: white inset "
         "2px;\" width=\"100%\"><tr><td align=\"center\" >",
-        link("startSS()"),
-        toolImg(folder, "toolplay.gif", "30", kNoAlt) + "</a>" + link("stopSS()") +
-            toolImg(folder, "toolstop.gif", "30", kNoAlt) + "</a>" + toolImg(folder, "toolsep.gif", "5", kNoAlt),
-        link("prevSS()"),
-        toolImg(folder, "toolprev.gif", "30", kEmptyAlt) + "</a>",
-        link("nextSS()"),
-        toolImg(folder, "toolnext.gif", "30", kEmptyAlt) + "</a>",
-        toolImg(folder, "toolsep.gif", "5", kEmptyAlt),
-        link("zoomOut(zW, zH)"),
-        toolImg(folder, "toolin.gif", "30", kEmptyAlt) + "</a>",
-        link("zoomIn(zW, zH)"),
     };
+    const std::string images = programFileAddress(folder, {"Images"});
     std::string out;
-    for (const auto& line : lines) out += line + kCrLf;
+    out.reserve(2048 + 12 * images.size());
+    const auto endLine = [&out] { out += kCrLf; };
+    for (std::string_view line : kLeadingLines) {
+        out += line;
+        endLine();
+    }
+    out += "</head><body  style=";
+    out += kGradient;
+    out += "><table  style=";
+    out += kGradient;
+    out += " border=\"0\" cellpadding=\"3\" cellspacing=\"0\" style=\"border: white outset 2px;\" width=\"100%\"  "
+           "height=\"100%\">";
+    endLine();
+    for (std::string_view line : kFormLines) {
+        out += line;
+        endLine();
+    }
+    appendLink(out, "startSS()");
+    endLine();
+    appendToolImg(out, images, "toolplay.gif", "30", kNoAlt);
+    out += "</a>";
+    appendLink(out, "stopSS()");
+    appendToolImg(out, images, "toolstop.gif", "30", kNoAlt);
+    out += "</a>";
+    appendToolImg(out, images, "toolsep.gif", "5", kNoAlt);
+    endLine();
+    appendLink(out, "prevSS()");
+    endLine();
+    appendToolImg(out, images, "toolprev.gif", "30", kEmptyAlt);
+    out += "</a>";
+    endLine();
+    appendLink(out, "nextSS()");
+    endLine();
+    appendToolImg(out, images, "toolnext.gif", "30", kEmptyAlt);
+    out += "</a>";
+    endLine();
+    appendToolImg(out, images, "toolsep.gif", "5", kEmptyAlt);
+    endLine();
+    appendLink(out, "zoomOut(zW, zH)");
+    endLine();
+    appendToolImg(out, images, "toolin.gif", "30", kEmptyAlt);
+    out += "</a>";
+    endLine();
+    appendLink(out, "zoomIn(zW, zH)");
+    endLine();
     // The last line has no line end: the template's first line completes it.
-    out += toolImg(folder, "toolout.gif", "30", kEmptyAlt) + "</a>" + toolImg(folder, "toolsep.gif", "5", kEmptyAlt) +
-           link("resetZoom()") + toolImg(folder, "toolreset.gif", "30", kEmptyAlt) + "</a>";
+    appendToolImg(out, images, "toolout.gif", "30", kEmptyAlt);
+    out += "</a>";
+    appendToolImg(out, images, "toolsep.gif", "5", kEmptyAlt);
+    appendLink(out, "resetZoom()");
+    appendToolImg(out, images, "toolreset.gif", "30", kEmptyAlt);
+    out += "</a>";
     return out;
 }
 
