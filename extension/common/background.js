@@ -96,8 +96,10 @@ async function startTessaly(tab, what) {
 
 // --- Requests from Tessaly -------------------------------------------------------------------
 
+// A tab whose first page has not answered yet has no address of its own in Chromium: the one it
+// is loading (pendingUrl) names it.
 function tabInfo(tab) {
-  return { id: tab.id, windowId: tab.windowId, url: tab.url || '', title: tab.title || '' };
+  return { id: tab.id, windowId: tab.windowId, url: tab.url || tab.pendingUrl || '', title: tab.title || '' };
 }
 
 // Every tab of every window, windows in the browser's order, tabs in their order in the window.

@@ -14,7 +14,9 @@ namespace tessaly::test {
 namespace {
 
 // Firefox's preferences for a test profile: the unsigned add-on is enabled without a question,
-// and nothing reaches past loopback (a proxy that does not exist takes every other address).
+// and nothing reaches past loopback (a proxy that does not exist takes every other address). Every
+// tab of one loopback server starts its load at once: a tab queued behind Firefox's six
+// connections to a server is reported as about:blank until its load starts.
 const char* kFirefoxPrefs = R"(user_pref("xpinstall.signatures.required", false);
 user_pref("extensions.autoDisableScopes", 0);
 user_pref("extensions.enabledScopes", 15);
@@ -52,6 +54,7 @@ user_pref("network.proxy.ssl", "127.0.0.1");
 user_pref("network.proxy.ssl_port", 9);
 user_pref("network.proxy.no_proxies_on", "127.0.0.1, localhost");
 user_pref("ui.context_menus.after_mouseup", true);
+user_pref("network.http.max-persistent-connections-per-server", 255);
 )";
 
 QString xdotool(const QStringList& args) {

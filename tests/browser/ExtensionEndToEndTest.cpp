@@ -49,6 +49,8 @@ constexpr const char* kRedPngSize = "277";  // bytes of tests/data/pages/red.png
 constexpr const char* kMarkupTitle = "<font size=7 color=red>FAKE</font>";
 
 constexpr int kManyImages = 3000;
+// Tabs still loading while the Web Page list is read through the extension.
+constexpr int kLoadingTabs = 100;
 
 // The bytes of the image many/N.png of the large page: a 1-pixel PNG followed by N % 500 bytes that
 // the browser ignores, so each image has a size of its own.
@@ -200,6 +202,9 @@ protected:
     QTemporaryDir home;
     LoopbackHttpServer server{TESSALY_TEST_DATA "/pages"};
     LoopbackHttpServer other{TESSALY_TEST_DATA "/pages"};
+    // Serves the tabs that stay loading: the head of each page at once, its end never while the
+    // test runs.
+    LoopbackHttpServer loading{TESSALY_TEST_DATA "/pages"};
 
     QString url(const char* path) const { return server.origin() + path; }
     std::string key(const char* path) const { return NormalizeAddress(url(path).toStdString()); }
@@ -243,6 +248,16 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
         return !reply.body.isEmpty();
     });
 
+    // A hundred tabs whose pages are still loading when the Web Page list is asked for.
+    loading.setHandler([](const LoopbackHttpServer::Request& r, LoopbackHttpServer::Reply& reply) {
+        if (!r.path.startsWith("/loading/")) return false;
+        reply.body = "<title>loading " + r.path.mid(9) + "</title><p>" + QByteArray(4000, ' ') + "</p>";
+        reply.holdMs = 600000;
+        return true;
+    });
+    QStringList loadingTabs;
+    for (int i = 0; i < kLoadingTabs; ++i) loadingTabs << loading.origin() + "/loading/" + QString::number(i);
+
     // Firefox ESR keeps a fresh profile in the XDG configuration folder, as here, and reads the
     // manifest from ~/.mozilla all the same.
     // The link is installed as the README says: the program's own install command, for the
@@ -267,6 +282,7 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
                         url("/fake.html")};
     // A page from a file, which Firefox keeps extensions out of.
     const QString localFile = QUrl::fromLocalFile(TESSALY_TEST_DATA "/pages/three-images.html").toString();
+    tabs << loadingTabs;
     if (!chromium) tabs << localFile << "about:robots";
     ASSERT_TRUE(browser.start(tabs, {{"TESSALY_LINK_REPORT", report},
                                      {"TESSALY_TEST_RELAY", relayPath},
@@ -429,6 +445,7 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
         std::vector<std::string> expected = {key("/picture.html"), key("/gallery0.html"), key("/gallery1.html"),
                                              key("/gallery5.html"), key("/same.html"), key("/same.html"),
                                              key("/many.html"), key("/offline/page.html"), key("/fake.html")};
+        for (const QString& tab : loadingTabs) expected.push_back(NormalizeAddress(tab.toStdString()));
         if (!chromium) expected.push_back(NormalizeAddress(localFile.toStdString()));
         expected.push_back(chromium ? "chrome://version/" : "about:robots");
         std::string all;
