@@ -3,7 +3,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
+#include <algorithm>
 #include <signal.h>
 #include <unistd.h>
 
@@ -86,6 +90,39 @@ ExtensionBrowser::~ExtensionBrowser() {
     }
 }
 
+void ExtensionBrowser::restoreSession(const QStringList& urls) {
+    QJsonArray tabs;
+    for (const QString& url : urls) {
+        const QJsonObject entry{{"url", url}, {"title", url}, {"triggeringPrincipal_base64", "{\"3\":{}}"}};
+        tabs.append(QJsonObject{{"entries", QJsonArray{entry}}, {"index", 1}, {"hidden", false}});
+    }
+    const QJsonObject window{{"tabs", tabs}, {"selected", 1}, {"_closedTabs", QJsonArray{}}};
+    const QJsonObject session{{"version", QJsonArray{"sessionrestore", 1}},
+                              {"windows", QJsonArray{window}},
+                              {"selectedWindow", 1},
+                              {"_closedWindows", QJsonArray{}},
+                              {"session", QJsonObject{{"lastUpdate", 0}, {"startTime", 0}, {"recentCrashes", 0}}},
+                              {"global", QJsonObject{}}};
+    const QByteArray json = QJsonDocument(session).toJson(QJsonDocument::Compact);
+    // Firefox's session file: its own header, the length, and one LZ4 block of literals only.
+    QByteArray file("mozLz40\0", 8);
+    const quint32 size = static_cast<quint32>(json.size());
+    for (int shift = 0; shift < 32; shift += 8) file += static_cast<char>((size >> shift) & 0xff);
+    file += static_cast<char>(std::min<qsizetype>(json.size(), 15) << 4);
+    if (json.size() >= 15) {
+        qsizetype rest = json.size() - 15;
+        for (; rest >= 255; rest -= 255) file += static_cast<char>(255);
+        file += static_cast<char>(rest);
+    }
+    file += json;
+    const QString profile = m_home + "/profile";
+    QDir().mkpath(profile);
+    QFile out(profile + "/sessionstore.jsonlz4");
+    if (out.open(QIODevice::WriteOnly)) out.write(file);
+    m_extraPrefs = "user_pref(\"browser.startup.page\", 3);\n"
+                   "user_pref(\"browser.sessionstore.restore_on_demand\", true);\n";
+}
+
 bool ExtensionBrowser::start(const QStringList& urls, const QMap<QString, QString>& env) {
     // A browser has been seen to end by itself right after its start on a loaded machine: it gets
     // one more try.
@@ -123,6 +160,7 @@ bool ExtensionBrowser::startOnce(const QStringList& urls, const QMap<QString, QS
         QFile prefs(profile + "/user.js");
         if (!prefs.open(QIODevice::WriteOnly)) return false;
         prefs.write(kFirefoxPrefs);
+        prefs.write(m_extraPrefs);
         prefs.close();
         m_process.start("/usr/bin/firefox-esr", QStringList{"--profile", profile, "--no-remote", "-width", "1000",
                                                            "-height", "760"} + urls);

@@ -25,6 +25,10 @@ public:
     // it on to the programs it starts). Waits for its window; false when it did not come.
     bool start(const QStringList& urls, const QMap<QString, QString>& env);
     BrowserKind kind() const { return m_kind; }
+    // Firefox only, before start: the profile holds a previous session of one window with `urls`
+    // as its tabs, the first one shown, and the browser restores it at start as a person's
+    // Firefox does: the other tabs are there, but not loaded until they are shown.
+    void restoreSession(const QStringList& urls);
     // The browser's DevTools port (Chromium only; 0 for Firefox).
     quint16 devToolsPort() const { return m_port; }
     qint64 pid() const { return m_process.processId(); }
@@ -54,6 +58,7 @@ private:
     QString m_home;
     QProcess m_process;
     quint16 m_port = 0;
+    QByteArray m_extraPrefs;
 };
 
 // Runs a program to its end (at most 20 s) and gives its output.

@@ -620,5 +620,51 @@ TEST_F(ExtensionEndToEnd, Chromium) { runScenario(BrowserKind::Chromium); }
 
 TEST_F(ExtensionEndToEnd, FirefoxEsr) { runScenario(BrowserKind::Firefox); }
 
+// Firefox restores a person's previous session without loading the tabs that are not shown. The
+// gallery of such a tab is built all the same: the extension loads the tab first.
+TEST_F(ExtensionEndToEnd, FirefoxEsrRestoredTabNotLoaded) {
+    const QString otherOrigin = other.origin();
+    server.setHandler([otherOrigin](const LoopbackHttpServer::Request& r, LoopbackHttpServer::Reply& reply) {
+        reply.body = pageFor(r.path, otherOrigin);
+        return !reply.body.isEmpty();
+    });
+    // The extension's host is this test program, reached through the relay it starts.
+    const QString relayPath = home.filePath("relay.sock");
+    const QString manifestFolder = home.filePath(".mozilla/native-messaging-hosts");
+    ASSERT_TRUE(QDir().mkpath(manifestFolder));
+    {
+        QFile m(manifestFolder + "/org.tessaly.tessaly.json");
+        ASSERT_TRUE(m.open(QIODevice::WriteOnly));
+        m.write(extension::hostManifest(extension::NativeLaunch::Family::Firefox, QCoreApplication::applicationFilePath()));
+    }
+    RelaySocket relay(relayPath);
+    ExtensionBrowser browser(BrowserKind::Firefox, home.path());
+    browser.restoreSession({url("/gallery1.html"), url("/gallery5.html")});
+    ASSERT_TRUE(browser.start({}, {{"TESSALY_TEST_RELAY", relayPath}})) << "the browser window did not show";
+    ASSERT_TRUE(pumpUntil([&] { return !server.requestsTo("/gallery1.html").isEmpty(); }, 60000)) << "the shown tab loads";
+    pumpFor(1500);  // the extension's background starts with the browser
+    EXPECT_TRUE(server.requestsTo("/gallery5.html").isEmpty()) << "the other tab is restored without loading";
+
+    int fd = -1;
+    for (int attempt = 0; attempt < 4 && fd < 0; ++attempt) {
+        browser.pressShortcut();
+        fd = relay.accept(15000);
+    }
+    ASSERT_GE(fd, 0) << "the browser did not start the relay";
+    extension::ExtensionTransport transport(fd, fd);
+    const extension::StartRequest start = transport.readStart(10000);
+    EXPECT_EQ(QString::fromStdString(start.page.address), url("/gallery1.html"));
+    ScriptedPrompts prompts;
+    RecordingShell shell;
+    extension::ExtensionBrowserHost host(transport, extension::browserLabel(start, true), prompts, shell);
+
+    EXPECT_EQ(listBrowserPages(host), (std::vector<std::string>{key("/gallery1.html"), key("/gallery5.html")}));
+    const std::string gallery = galleryOf(host, key("/gallery5.html"));
+    EXPECT_EQ(gallery.rfind("built\n", 0), 0u) << gallery.substr(0, 300);
+    EXPECT_NE(gallery.find(otherOrigin.toStdString() + "/red.png"), std::string::npos) << gallery.substr(0, 300);
+    EXPECT_FALSE(server.requestsTo("/gallery5.html").isEmpty()) << "the tab was loaded for the gallery";
+    browser.quit();
+}
+
 }  // namespace
 }  // namespace tessaly::test
