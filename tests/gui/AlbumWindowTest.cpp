@@ -295,17 +295,26 @@ TEST_F(AlbumWindowGui, TheAddWindowFilesAPageIntoANewAlbumFromTheKeyboard) {
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(list->currentRow(), 1);
-    QPoint menuAt;
-    QTimer::singleShot(300, [&] {
-        menuAt = w->contextMenu()->isVisible() ? w->contextMenu()->pos() : QPoint(-1, -1);
-        QTest::keyClick(w->contextMenu(), Qt::Key_Escape);
-    });
-    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
-    test::pumpUntil([&] { return !menuAt.isNull(); }, 3000);
-    const QRect entry = list->visualItemRect(list->item(1));
-    EXPECT_EQ(menuAt, list->viewport()->mapToGlobal(entry.bottomLeft()));
-    EXPECT_EQ(items(list).size(), 4) << "Escape closed the menu without deleting";
-    ASSERT_TRUE(test::pumpUntil([] { return QApplication::activePopupWidget() == nullptr; }, 3000));
+    // Shift+F10, and the Menu key (which the window system hands over as a keyboard context menu).
+    const std::vector<std::function<void()>> openMenu{
+        [&] { QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier); },
+        [&] {
+            QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), list->mapToGlobal(QPoint(0, 0)));
+            QApplication::sendEvent(list, &key);
+        }};
+    for (const auto& open : openMenu) {
+        QPoint menuAt;
+        QTimer::singleShot(300, [&] {
+            menuAt = w->contextMenu()->isVisible() ? w->contextMenu()->pos() : QPoint(-1, -1);
+            QTest::keyClick(w->contextMenu(), Qt::Key_Escape);
+        });
+        open();
+        test::pumpUntil([&] { return !menuAt.isNull(); }, 3000);
+        const QRect entry = list->visualItemRect(list->item(1));
+        EXPECT_EQ(menuAt, list->viewport()->mapToGlobal(entry.bottomLeft()));
+        EXPECT_EQ(items(list).size(), 4) << "Escape closed the menu without deleting";
+        ASSERT_TRUE(test::pumpUntil([] { return QApplication::activePopupWidget() == nullptr; }, 3000));
+    }
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
 
     prompts.inputs = {"Birds"};
