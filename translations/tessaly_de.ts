@@ -67,6 +67,38 @@
         <source>Enter the URL Description.</source>
         <translation>Geben Sie eine Beschreibung der Adresse ein.</translation>
     </message>
+    <message>
+        <source>The page did not finish loading in time, so the gallery was not built.</source>
+        <translation>Die Seite wurde nicht rechtzeitig fertig geladen, daher wurde die Galerie nicht erstellt.</translation>
+    </message>
+    <message>
+        <source>The page showed no content in time, so the gallery was not built.</source>
+        <translation>Die Seite zeigte nicht rechtzeitig Inhalt, daher wurde die Galerie nicht erstellt.</translation>
+    </message>
+    <message>
+        <source>No Images are found.</source>
+        <translation>Es wurden keine Bilder gefunden.</translation>
+    </message>
+    <message>
+        <source>No Images are found. The slideshow plays the pictures of the last image gallery you built: build one first (Pages &gt; Image Gallery of This Page, or pick a page in the Web Page menu), then start the slideshow again.</source>
+        <translation>Es wurden keine Bilder gefunden. Die Diashow zeigt die Bilder der zuletzt erstellten Bildergalerie: Erstellen Sie zuerst eine (Pages &gt; Image Gallery of This Page, oder wählen Sie eine Seite im Menü Web Page) und starten Sie die Diashow dann erneut.</translation>
+    </message>
+    <message>
+        <source>Sorry,Youtube Preview cannot be created.</source>
+        <translation>Die YouTube-Vorschau kann leider nicht erstellt werden.</translation>
+    </message>
+    <message>
+        <source>System Information Is Unavailable At This Time</source>
+        <translation>Die Systeminformationen sind derzeit nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>Save As Pdf needs the address of a page, and Tessaly has none. Pick a page in the Web Page menu, then try again.</source>
+        <translation>Save As Pdf braucht die Adresse einer Seite, und Tessaly hat keine. Wählen Sie eine Seite im Menü Web Page und versuchen Sie es dann erneut.</translation>
+    </message>
+    <message>
+        <source>Save Page saves the page from its tab in your browser, and Tessaly is linked to no tab. Open the page in your browser (started with its debugging port open) or pick it in the Web Page menu, then try again.</source>
+        <translation>Save Page speichert die Seite aus ihrem Tab in Ihrem Browser, und Tessaly ist mit keinem Tab verbunden. Öffnen Sie die Seite in Ihrem Browser (mit geöffnetem Debugging-Port gestartet) oder wählen Sie sie im Menü Web Page und versuchen Sie es dann erneut.</translation>
+    </message>
 </context>
 <context>
     <name>tessaly::AlbumWindow</name>
