@@ -401,7 +401,8 @@ int runForExtension(int argc, char** argv, const ProgramArguments& arguments, co
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tessaly");
     QApplication::setDesktopFileName("org.tessaly.Tessaly");
-    // Qt's and Tessaly's texts in the session's language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
+    // Qt's and Tessaly's texts in the session's language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG;
+    // English under the C locale).
     const Translations translations;
 
     extension::ExtensionTransport transport(linkIn, linkOut);
@@ -510,7 +511,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tessaly");
     QApplication::setDesktopFileName("org.tessaly.Tessaly");
-    // Qt's and Tessaly's texts in the session's language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
+    // Qt's and Tessaly's texts in the session's language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG;
+    // English under the C locale).
     const Translations translations;
 
     SharedState state;

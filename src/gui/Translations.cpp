@@ -15,6 +15,16 @@ Translations::Translations(const QLocale& locale) {
     if (m_ownLoaded) QCoreApplication::installTranslator(&m_own);
 }
 
+QLocale Translations::sessionLocale() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QByteArray value = qgetenv(name);
+        if (value.isEmpty()) continue;
+        if (value == "C" || value.startsWith("C.") || value == "POSIX") return QLocale::c();
+        break;
+    }
+    return QLocale::system();
+}
+
 Translations::~Translations() {
     if (m_ownLoaded) QCoreApplication::removeTranslator(&m_own);
     if (m_qtLoaded) QCoreApplication::removeTranslator(&m_qt);

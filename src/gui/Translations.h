@@ -13,10 +13,15 @@ namespace tessaly {
 // locale, keep the English texts. The translations stay installed while the object lives.
 class Translations {
 public:
-    explicit Translations(const QLocale& locale = QLocale());
+    explicit Translations(const QLocale& locale = sessionLocale());
     ~Translations();
     Translations(const Translations&) = delete;
     Translations& operator=(const Translations&) = delete;
+
+    // The session's language as the C library reads it: the C locale when LC_ALL, else
+    // LC_MESSAGES, else LANG is C or POSIX (a LANGUAGE list does not count then), else Qt's
+    // reading of the session (LANGUAGE first).
+    static QLocale sessionLocale();
 
     bool qtLoaded() const { return m_qtLoaded; }
     bool ownLoaded() const { return m_ownLoaded; }

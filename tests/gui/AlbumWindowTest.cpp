@@ -24,6 +24,7 @@
 #include "desktop/QtText.h"
 #include "integration/AlbumFixture.h"
 #include "support/GuiHelpers.h"
+#include "support/ScopedEnv.h"
 
 namespace tessaly {
 namespace {
@@ -413,6 +414,12 @@ TEST_F(AlbumWindowGui, TheWindowsSpeakTheSessionsLanguage) {
             test::pumpFor(200);
             w->grab().save(test::screenshotPath("album-add-window-de"));
         }
+    }
+    // A session under the C locale keeps English even with a language list set (as gettext does).
+    for (const char* cLocale : {"C", "C.UTF-8", "POSIX"}) {
+        test::ScopedEnv all("LC_ALL", std::nullopt), messages("LC_MESSAGES", std::nullopt);
+        test::ScopedEnv lang("LANG", cLocale), language("LANGUAGE", "de:en");
+        EXPECT_EQ(Translations::sessionLocale(), QLocale::c()) << cLocale;
     }
     // The English captions are the logic's, with only an Alt letter added.
     auto w = make(AlbumWindowMode::Add);
