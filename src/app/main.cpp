@@ -20,6 +20,7 @@
 #include "QtAlbumWindowLauncher.h"
 #include "QtPrompts.h"
 #include "StartWindow.h"
+#include "Translations.h"
 #include "album_store/AlbumCopy.h"
 #include "album_store/AlbumTransfer.h"
 #include "album_store/OpenOnUseConnection.h"
@@ -400,6 +401,9 @@ int runForExtension(int argc, char** argv, const ProgramArguments& arguments, co
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tessaly");
     QApplication::setDesktopFileName("org.tessaly.Tessaly");
+    // Qt's and Tessaly's texts in the session's language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG;
+    // English under the C locale).
+    const Translations translations;
 
     extension::ExtensionTransport transport(linkIn, linkOut);
     extension::StartRequest start;
@@ -507,6 +511,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tessaly");
     QApplication::setDesktopFileName("org.tessaly.Tessaly");
+    // Qt's and Tessaly's texts in the session's language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG;
+    // English under the C locale).
+    const Translations translations;
 
     SharedState state;
     state.AppPath = resourceFolder();

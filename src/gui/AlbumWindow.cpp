@@ -1,29 +1,33 @@
 #include "AlbumWindow.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDateTimeEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
+#include <algorithm>
 
 #include "PictureBackground.h"
+#include "Translations.h"
 #include "album_store/AlbumName.h"
-#include "Twips.h"
 #include "desktop/QtText.h"
-#include "shared/ProgramTexts.h"
 #include "shared/ShowFailure.h"
 
 namespace tessaly {
 namespace {
 
-constexpr int kClientWidthTwips = 5985;
-constexpr int kClientHeightTwips = 4860;
-constexpr int kSelectListHeight = 4080;
-constexpr int kAddListHeight = 2190;
+// The window's first size at scale 1; it grows to what its contents need (a larger font, a
+// longer translation) and the person may resize it.
+constexpr QSize kFirstSize(399, 324);
+// The buttons' least width, so that the column keeps its look with short captions.
+constexpr int kButtonWidth = 89;
 constexpr const char* kDateFormat = "dd-MMM-yyyy";
 // The most characters of an album name the list shows.
 constexpr std::size_t kListedNameChars = 200;
@@ -37,13 +41,54 @@ std::chrono::system_clock::time_point fromQt(const QDateTime& t) {
     return std::chrono::system_clock::time_point(std::chrono::milliseconds(t.toMSecsSinceEpoch()));
 }
 
-// A label that reports a click of the left button, drawn as a link.
+// Labels lie on the light background picture: their text stays dark under a dark palette too.
+void darkTextOnPicture(QWidget* label, QColor text) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, text);
+    label->setPalette(p);
+}
+
+// The album list. Its context menu opens at the pointer for the mouse, and at the selected
+// entry for the keyboard (the Menu key, Shift+F10).
+class AlbumList : public QListWidget {
+public:
+    AlbumList(std::function<void(QPoint)> popup, QWidget* parent)
+        : QListWidget(parent), m_popup(std::move(popup)) {}
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        m_popup(e->reason() == QContextMenuEvent::Mouse ? e->globalPos() : selectedEntryCorner());
+        e->accept();
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier) {
+            m_popup(selectedEntryCorner());
+            e->accept();
+            return;
+        }
+        QListWidget::keyPressEvent(e);
+    }
+
+private:
+    QPoint selectedEntryCorner() const {
+        const QListWidgetItem* item = currentItem();
+        const QRect entry = item ? visualItemRect(item) : QRect();
+        return viewport()->mapToGlobal(entry.isValid() ? entry.bottomLeft() : QPoint(0, 0));
+    }
+
+    std::function<void(QPoint)> m_popup;
+};
+
+// The page's address drawn as a link: a click of the left button, or Enter or Space while it has
+// the focus, opens it.
 class LinkLabel : public QLabel {
 public:
     LinkLabel(std::function<void()> onClick, QWidget* parent) : QLabel(parent), m_onClick(std::move(onClick)) {
+        // Addresses are shown as they are, never as markup.
         setTextFormat(Qt::PlainText);
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet("color: blue; background: transparent;");
+        setFocusPolicy(Qt::StrongFocus);
+        darkTextOnPicture(this, QColor(0, 0, 0xEE));
     }
 
 protected:
@@ -51,29 +96,32 @@ protected:
         if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) m_onClick();
         QLabel::mouseReleaseEvent(e);
     }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
+            m_onClick();
+            e->accept();
+            return;
+        }
+        QLabel::keyPressEvent(e);
+    }
+    void paintEvent(QPaintEvent* e) override {
+        QLabel::paintEvent(e);
+        if (!hasFocus()) return;
+        QPainter painter(this);
+        QPen pen(palette().color(QPalette::WindowText), 1, Qt::DotLine);
+        painter.setPen(pen);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 
 private:
     std::function<void()> m_onClick;
 };
 
-QLabel* addLabel(QWidget* parent, const QString& text, QRect r) {
-    auto* label = new QLabel(text, parent);
-    // Album and page names are shown as they are, never as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet("background: transparent;");
-    // The designed width is kept as the least; a wider desktop font widens the label rather than
-    // cutting its text.
-    label->setGeometry(r);
-    if (label->sizeHint().width() > r.width()) label->resize(label->sizeHint().width(), r.height());
-    return label;
-}
-
 }  // namespace
 
 AlbumWindow::AlbumWindow(AlbumWindowMode mode, AlbumWindowServices services, const QString& appPath,
                          QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     const bool select = mode == AlbumWindowMode::Select;
     setObjectName(select ? "frmFvSelectWebPages" : "frmFvAddWebPages");
     m_prompts = &services.prompts;
@@ -81,105 +129,123 @@ AlbumWindow::AlbumWindow(AlbumWindowMode mode, AlbumWindowServices services, con
         m_logic = std::make_unique<frmFvSelectWebPages>(std::move(services), *this);
     else
         m_logic = std::make_unique<frmFvAddWebPages>(std::move(services), *this);
-    setWindowTitle(toQString(m_logic->caption()));
+    setWindowTitle(trMessage(m_logic->caption()));
+    // Focus is drawn from the start, not only after the first key press.
+    setAttribute(Qt::WA_KeyboardFocusChange);
 
     m_client = new PictureBackground(palette().color(QPalette::Window), appPath + "/icons/background.png", this);
-    m_client->setGeometry(0, 0, twipsToPx(kClientWidthTwips), twipsToPx(kClientHeightTwips));
-    setFixedSize(m_client->size());
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_client);
+    auto* columns = new QHBoxLayout(m_client);
+    columns->setContentsMargins(16, 16, 14, 16);
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addLayout(right);
 
-    // The type options are kept hidden: both windows work with Pictures.
-    addOption("optPage", AlbumType::Page, 240, 465, 375, "Page");
-    addOption("optYouTube", AlbumType::YouTube, 960, 1170, 1185, "YouTube Videos");
-    addOption("optPictures", AlbumType::Pictures, 2520, 2745, 570, "Pictures");
-    addOption("optContent", AlbumType::Content, 3480, 3720, 630, "Contents");
+    m_mnuFile = new QMenu(tr("File"), this);
+    m_mnuFile->setObjectName("mnuFile");
+    QAction* del = m_mnuFile->addAction(tr("&Delete"));
+    del->setObjectName("mnueDeleteCat");
+    connect(del, &QAction::triggered, this, [this] { run([this] { m_logic->mnueDeleteCat_Click(); }); });
 
-    m_lstCategory = new QListWidget(m_client);
+    m_lstCategory = new AlbumList([this](QPoint at) { m_mnuFile->popup(at); }, m_client);
     m_lstCategory->setObjectName("lstCategory");
-    m_lstCategory->setGeometry(twipsRect(240, 480, 4095, select ? kSelectListHeight : kAddListHeight));
+    m_lstCategory->setAccessibleName(tr("Albums"));
+    m_lstCategory->setAccessibleDescription(select ? tr("The picture albums; choose one for the album page")
+                                                   : tr("The picture albums; choose the one to file the page in"));
     QFont arial("Arial");
     arial.setPointSize(12);
     m_lstCategory->setFont(arial);
     m_lstCategory->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_lstCategory->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_lstCategory, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!m_drawing) m_logic->lstCategory_Click(row);
     });
+    left->addWidget(m_lstCategory, 1);
 
-    m_mnuFile = new QMenu("File", this);
-    m_mnuFile->setObjectName("mnuFile");
-    QAction* del = m_mnuFile->addAction("Delete");
-    del->setObjectName("mnueDeleteCat");
-    connect(del, &QAction::triggered, this, [this] { run([this] { m_logic->mnueDeleteCat_Click(); }); });
-    connect(m_lstCategory, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { m_mnuFile->popup(m_lstCategory->viewport()->mapToGlobal(at)); });
+    m_cmdOK = addButton("cmdOK", select ? tr("&Select Picture") : tr("&Add Picture"),
+                        select ? tr("Takes the selected album for the album page")
+                               : tr("Files this page in the selected album"),
+                        &AlbumWindowLogic::cmdOK_Click);
+    m_cmdCancel = addButton("cmdCancel", tr("&Cancel"), tr("Closes this window"), &AlbumWindowLogic::cmdCancel_Click);
+    right->addWidget(m_cmdOK);
+    right->addWidget(m_cmdCancel);
+    if (!select) {
+        m_cmdCategory = addButton("cmdCategory", tr("&New Album"), tr("Asks for a name and adds a new album"),
+                                  &AlbumWindowLogic::cmdCategory_Click);
+        m_cmdDeleteCategory = addButton("cmdDeleteCategory", tr("&DEL Album"),
+                                        tr("Deletes the selected album and its pages"),
+                                        &AlbumWindowLogic::cmdDeleteCategory_Click);
+        right->addWidget(m_cmdCategory);
+        right->addWidget(m_cmdDeleteCategory);
+        buildFilingControls(left);
+    }
+    right->addStretch(1);
+    // Enter presses the focused button, and OK from anywhere else in the window.
+    m_cmdOK->setDefault(true);
 
-    m_cmdOK = addButton("cmdOK", toQString(m_logic->okCaption()), 480);
-    m_cmdCancel = addButton("cmdCancel", "Cancel", 960);
-    m_cmdCategory = addButton("cmdCategory", toQString(m_logic->newCaption()), 1440);
-    m_cmdDeleteCategory = addButton("cmdDeleteCategory", toQString(m_logic->deleteCaption()), 1920);
-    connect(m_cmdOK, &QPushButton::clicked, this, [this] { run([this] { m_logic->cmdOK_Click(); }); });
-    connect(m_cmdCancel, &QPushButton::clicked, this, [this] { run([this] { m_logic->cmdCancel_Click(); }); });
-    connect(m_cmdCategory, &QPushButton::clicked, this, [this] { run([this] { m_logic->cmdCategory_Click(); }); });
-    connect(m_cmdDeleteCategory, &QPushButton::clicked, this,
-            [this] { run([this] { m_logic->cmdDeleteCategory_Click(); }); });
+    // Tab goes as the eye does: the list, the buttons from the top, then the filing controls.
+    QList<QWidget*> order{m_lstCategory, m_cmdOK, m_cmdCancel};
+    if (!select) order << m_cmdCategory << m_cmdDeleteCategory << m_lblFileName << m_chkExpireDate << m_dtpExpiryDate;
+    for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 
-    m_lblFileName = new LinkLabel([this] { run([this] { m_logic->lblFileName_Click(); }); }, m_client);
-    m_lblFileName->setObjectName("lblFileName");
-    m_lblFileName->move(twipsToPx(240), twipsToPx(3120));
-    QLabel* fileNameCaption = addLabel(m_client, "File Name", twipsRect(360, 3600, 975, 255));
-    fileNameCaption->hide();
-
-    m_chkExpireDate = new QCheckBox(m_client);
-    m_chkExpireDate->setObjectName("chkExpireDate");
-    m_chkExpireDate->setGeometry(twipsRect(360, 3960, 200, 200));
-    connect(m_chkExpireDate, &QCheckBox::clicked, this,
-            [this](bool checked) { run([this, checked] { m_logic->chkExpireDate_Click(checked); }); });
-    QLabel* expiryCaption = addLabel(m_client, "Set Expiry Date", twipsRect(600, 3960, 1095, 195));
-
-    m_dtpExpiryDate = new QDateTimeEdit(m_client);
-    m_dtpExpiryDate->setObjectName("dtpExpiryDate");
-    m_dtpExpiryDate->setGeometry(twipsRect(360, 4320, 2055, 375));
-    m_dtpExpiryDate->setCalendarPopup(true);
-    m_dtpExpiryDate->setDisplayFormat(kDateFormat);
-    connect(m_dtpExpiryDate, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& value) {
-        if (!m_drawing) m_logic->dtpExpiryDate_Change(fromQt(value));
-    });
-
-    const bool addOnly = !select;
-    m_cmdCategory->setVisible(addOnly);
-    m_cmdDeleteCategory->setVisible(addOnly);
-    m_lblFileName->setVisible(addOnly);
-    m_chkExpireDate->setVisible(addOnly);
-    expiryCaption->setVisible(addOnly);
-    m_dtpExpiryDate->setVisible(addOnly);
-
-    QWidget* order[] = {m_lstCategory, m_dtpExpiryDate, m_chkExpireDate, m_cmdOK,
-                        m_cmdCancel,   m_cmdCategory,   m_cmdDeleteCategory};
-    for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
-    m_cmdOK->setDefault(false);
-    m_cmdOK->setAutoDefault(false);
     refresh();
+    resize(kFirstSize.expandedTo(minimumSizeHint()));
 }
 
 AlbumWindow::~AlbumWindow() = default;
 
-QRadioButton* AlbumWindow::addOption(const char* name, AlbumType type, int left, int labelLeft, int labelWidth,
-                                     const QString& caption) {
-    auto* option = new QRadioButton(m_client);
-    option->setObjectName(name);
-    option->setGeometry(twipsRect(left, 120, 190, 195));
-    option->hide();
-    addLabel(m_client, caption, twipsRect(labelLeft, 120, labelWidth, 195))->hide();
-    connect(option, &QRadioButton::clicked, this, [this, type] { run([this, type] { m_logic->opt_Click(type); }); });
-    m_options[static_cast<int>(type)] = option;
-    return option;
+void AlbumWindow::buildFilingControls(QVBoxLayout* column) {
+    m_lblFileName = new LinkLabel([this] { run([this] { m_logic->lblFileName_Click(); }); }, m_client);
+    m_lblFileName->setObjectName("lblFileName");
+    m_lblFileName->setAccessibleDescription(tr("Opens the page"));
+    // A long address is cut at the window's edge rather than widening the window past the screen.
+    m_lblFileName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_lblFileName->setMinimumWidth(1);
+    column->addWidget(m_lblFileName);
+
+    m_chkExpireDate = new QCheckBox(m_client);
+    m_chkExpireDate->setObjectName("chkExpireDate");
+    m_chkExpireDate->setAccessibleName(tr("Set Expiry Date"));
+    m_chkExpireDate->setAccessibleDescription(tr("Gives the filed page an expiry date, a week from now"));
+    connect(m_chkExpireDate, &QCheckBox::clicked, this,
+            [this](bool checked) { run([this, checked] { m_logic->chkExpireDate_Click(checked); }); });
+    auto* expiryCaption = new QLabel(tr("Set &Expiry Date"), m_client);
+    expiryCaption->setObjectName("lblExpiryDate");
+    expiryCaption->setBuddy(m_chkExpireDate);
+    darkTextOnPicture(expiryCaption, Qt::black);
+    auto* expiryRow = new QHBoxLayout;
+    expiryRow->addWidget(m_chkExpireDate);
+    expiryRow->addWidget(expiryCaption);
+    expiryRow->addStretch(1);
+    column->addLayout(expiryRow);
+
+    m_dtpExpiryDate = new QDateTimeEdit(m_client);
+    m_dtpExpiryDate->setObjectName("dtpExpiryDate");
+    m_dtpExpiryDate->setAccessibleName(tr("Expiry date"));
+    m_dtpExpiryDate->setAccessibleDescription(tr("The day the filed page expires"));
+    m_dtpExpiryDate->setCalendarPopup(true);
+    m_dtpExpiryDate->setDisplayFormat(kDateFormat);
+    m_dtpExpiryDate->setMinimumWidth(137);
+    connect(m_dtpExpiryDate, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& value) {
+        if (!m_drawing) m_logic->dtpExpiryDate_Change(fromQt(value));
+    });
+    auto* dateRow = new QHBoxLayout;
+    dateRow->addWidget(m_dtpExpiryDate);
+    dateRow->addStretch(1);
+    column->addLayout(dateRow);
 }
 
-QPushButton* AlbumWindow::addButton(const char* name, const QString& caption, int top) {
+QPushButton* AlbumWindow::addButton(const char* name, const QString& caption, const QString& description,
+                                    void (AlbumWindowLogic::*handler)()) {
     auto* button = new QPushButton(caption, m_client);
     button->setObjectName(name);
-    button->setGeometry(twipsRect(4440, top, 1335, 375));
-    button->setAutoDefault(false);
+    button->setAccessibleDescription(description);
+    button->setMinimumWidth(kButtonWidth);
+    // In a dialog, Enter and keypad Enter press the focused button.
+    button->setAutoDefault(true);
+    connect(button, &QPushButton::clicked, this, [this, handler] { run([this, handler] { ((*m_logic).*handler)(); }); });
     return button;
 }
 
@@ -194,18 +260,18 @@ void AlbumWindow::run(const std::function<void()>& handler) {
 
 void AlbumWindow::load() {
     if (const QScreen* s = screen()) {
+        // Centred on the screen, and never larger than it.
         const QRect area = s->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
+        resize(size().boundedTo(area.size()));
+        QRect frame(QPoint(), size());
+        frame.moveCenter(area.center());
+        move(QPoint(std::max(frame.left(), area.left()), std::max(frame.top(), area.top())));
     }
     m_logic->Form_Load();
 }
 
 void AlbumWindow::refresh() {
     m_drawing = true;
-    for (int t = 0; t < 4; ++t) {
-        m_options[t]->setChecked(static_cast<int>(m_logic->albumType()) == t);
-        m_options[t]->setEnabled(m_logic->optionEnabled(static_cast<AlbumType>(t)));
-    }
     m_lstCategory->clear();
     for (const AlbumListEntry& entry : m_logic->entries()) {
         // A name far wider than the list (stored before names were limited) is shown shortened,
@@ -217,12 +283,14 @@ void AlbumWindow::refresh() {
     }
     m_lstCategory->setCurrentRow(m_logic->listIndex());
     if (m_logic->listIndex() < 0) m_lstCategory->clearSelection();
-    m_lblFileName->setText(toQString(m_logic->fileNameCaption()));
-    m_lblFileName->adjustSize();
-    m_lblFileName->resize(m_lblFileName->width(), twipsToPx(195));
-    m_chkExpireDate->setChecked(m_logic->expiryChecked());
-    m_dtpExpiryDate->setDateTime(toQt(m_logic->expiryDate()));
-    m_dtpExpiryDate->setEnabled(m_logic->expiryPickerEnabled());
+    if (m_lblFileName) {
+        const QString address = toQString(m_logic->fileNameCaption());
+        m_lblFileName->setText(address);
+        m_lblFileName->setAccessibleName(address.isEmpty() ? tr("Page address") : address);
+        m_chkExpireDate->setChecked(m_logic->expiryChecked());
+        m_dtpExpiryDate->setDateTime(toQt(m_logic->expiryDate()));
+        m_dtpExpiryDate->setEnabled(m_logic->expiryPickerEnabled());
+    }
     m_drawing = false;
 }
 

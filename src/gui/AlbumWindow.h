@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 #include "album_store/AlbumWindowLogic.h"
@@ -11,13 +12,17 @@ class QLabel;
 class QListWidget;
 class QMenu;
 class QPushButton;
-class QRadioButton;
+class QVBoxLayout;
 
 namespace tessaly {
 
 // The album windows: one layout for the selection window (frmFvSelectWebPages) and the add
 // window (frmFvAddWebPages). Every event goes to AlbumWindowLogic, and refresh() draws its state.
+// The selection window holds only the list and its two buttons; the add window adds the new and
+// delete buttons, the page's address and the expiry date. The album type is fixed by the logic
+// (Pictures in both windows), so no type controls are shown.
 class AlbumWindow : public QDialog, public AlbumWindowView {
+    Q_OBJECT
 public:
     // `appPath` is the resource folder holding icons/background.png.
     AlbumWindow(AlbumWindowMode mode, AlbumWindowServices services, const QString& appPath,
@@ -35,17 +40,17 @@ public:
     QMenu* contextMenu() const { return m_mnuFile; }
 
 private:
-    QRadioButton* addOption(const char* name, AlbumType type, int left, int labelLeft, int labelWidth,
-                            const QString& caption);
-    QPushButton* addButton(const char* name, const QString& caption, int top);
+    QPushButton* addButton(const char* name, const QString& caption, const QString& description,
+                           void (AlbumWindowLogic::*handler)());
+    void buildFilingControls(QVBoxLayout* column);
     void run(const std::function<void()>& handler);
 
-    QWidget* m_client = nullptr;
     std::unique_ptr<AlbumWindowLogic> m_logic;
-    QRadioButton* m_options[4] = {};
+    QWidget* m_client = nullptr;
     QListWidget* m_lstCategory = nullptr;
     QPushButton* m_cmdOK = nullptr;
     QPushButton* m_cmdCancel = nullptr;
+    // The add window's controls; none in the selection window.
     QPushButton* m_cmdCategory = nullptr;
     QPushButton* m_cmdDeleteCategory = nullptr;
     QLabel* m_lblFileName = nullptr;

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include "Translations.h"
 #include "desktop/QtText.h"
 
 namespace tessaly {
@@ -28,7 +29,7 @@ QtTransferProgress::~QtTransferProgress() { finish(); }
 
 void QtTransferProgress::start(const std::string& label, std::size_t total) {
     finish();
-    m_dialog = new QProgressDialog(toQString(label + "…"), QObject::tr("Stop"), 0, static_cast<int>(total),
+    m_dialog = new QProgressDialog(trMessage(label) + QStringLiteral("…"), tr("Stop"), 0, static_cast<int>(total),
                                    m_prompts.dialogParent());
     m_dialog->setObjectName("albumTransferProgress");
     m_dialog->setWindowTitle(QStringLiteral("Tessaly"));
@@ -52,15 +53,9 @@ void QtTransferProgress::finish() {
     delete m_dialog.data();
 }
 
-const QString& QtAlbumTransferDialogs::bookmarkFilter() {
-    static const QString filter = QObject::tr("Bookmark file for browsers (*.html *.htm)");
-    return filter;
-}
+QString QtAlbumTransferDialogs::bookmarkFilter() { return tr("Bookmark file for browsers (*.html *.htm)"); }
 
-const QString& QtAlbumTransferDialogs::jsonFilter() {
-    static const QString filter = QObject::tr("Tessaly albums, JSON (*.json)");
-    return filter;
-}
+QString QtAlbumTransferDialogs::jsonFilter() { return tr("Tessaly albums, JSON (*.json)"); }
 
 ExportTarget QtAlbumTransferDialogs::exportTarget(const QString& path, const QString& filter) {
     const QString lower = path.toLower();
@@ -73,9 +68,9 @@ ExportTarget QtAlbumTransferDialogs::exportTarget(const QString& path, const QSt
 std::optional<std::vector<std::int32_t>> QtAlbumTransferDialogs::chooseAlbums(const std::vector<AlbumRow>& albums) {
     QDialog dialog(m_prompts.dialogParent());
     dialog.setObjectName("chooseAlbumsDialog");
-    dialog.setWindowTitle(toQString(kExportTitle));
+    dialog.setWindowTitle(trMessage(kExportTitle));
     auto* layout = new QVBoxLayout(&dialog);
-    auto* label = new QLabel(QObject::tr("Albums to export:"), &dialog);
+    auto* label = new QLabel(tr("Albums to export:"), &dialog);
     layout->addWidget(label);
     auto* list = new QListWidget(&dialog);
     list->setObjectName("albumsToExport");
@@ -88,8 +83,8 @@ std::optional<std::vector<std::int32_t>> QtAlbumTransferDialogs::chooseAlbums(co
     }
     layout->addWidget(list);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QPushButton* all = buttons->addButton(QObject::tr("Select &All"), QDialogButtonBox::ResetRole);
-    QPushButton* none = buttons->addButton(QObject::tr("Select &None"), QDialogButtonBox::ResetRole);
+    QPushButton* all = buttons->addButton(tr("Select &All"), QDialogButtonBox::ResetRole);
+    QPushButton* none = buttons->addButton(tr("Select &None"), QDialogButtonBox::ResetRole);
     auto checkAll = [list](Qt::CheckState state) {
         for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(state);
     };
@@ -114,7 +109,7 @@ std::optional<std::vector<std::int32_t>> QtAlbumTransferDialogs::chooseAlbums(co
 std::optional<ExportTarget> QtAlbumTransferDialogs::exportFile(const std::string& suggestedName) {
     QString filter = bookmarkFilter();
     const QString path =
-        QFileDialog::getSaveFileName(m_prompts.dialogParent(), toQString(kExportTitle),
+        QFileDialog::getSaveFileName(m_prompts.dialogParent(), trMessage(kExportTitle),
                                      QDir(startFolder()).filePath(toQString(suggestedName)),
                                      bookmarkFilter() + ";;" + jsonFilter(), &filter);
     if (path.isEmpty()) return std::nullopt;
@@ -123,8 +118,8 @@ std::optional<ExportTarget> QtAlbumTransferDialogs::exportFile(const std::string
 
 std::optional<std::string> QtAlbumTransferDialogs::importFile() {
     const QString path = QFileDialog::getOpenFileName(
-        m_prompts.dialogParent(), toQString(kImportTitle), startFolder(),
-        QObject::tr("Bookmark files and Tessaly albums (*.html *.htm *.json);;All files (*)"));
+        m_prompts.dialogParent(), trMessage(kImportTitle), startFolder(),
+        tr("Bookmark files and Tessaly albums (*.html *.htm *.json);;All files (*)"));
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QProgressDialog>
 
@@ -11,6 +12,7 @@ namespace tessaly {
 // The progress bar of a long export or import: a window-modal QProgressDialog with a Stop
 // button, shown once the work has taken half a second.
 class QtTransferProgress : public TransferProgress {
+    Q_DECLARE_TR_FUNCTIONS(tessaly::QtTransferProgress)
 public:
     explicit QtTransferProgress(QtPrompts& prompts) : m_prompts(prompts) {}
     ~QtTransferProgress() override;
@@ -29,6 +31,7 @@ private:
 // that asks: a list of the albums with check boxes, the save dialog with one file type per
 // format, the open dialog, and the progress bar.
 class QtAlbumTransferDialogs : public AlbumTransferDialogs {
+    Q_DECLARE_TR_FUNCTIONS(tessaly::QtAlbumTransferDialogs)
 public:
     explicit QtAlbumTransferDialogs(QtPrompts& prompts) : m_prompts(prompts), m_progress(prompts) {}
 
@@ -38,8 +41,8 @@ public:
     TransferProgress& progress() override { return m_progress; }
 
     // The file types of the save dialog and the ending a name gets for each.
-    static const QString& bookmarkFilter();
-    static const QString& jsonFilter();
+    static QString bookmarkFilter();
+    static QString jsonFilter();
     // The path and format for a name typed in the save dialog with `filter` chosen: a name that
     // ends in ".json", ".html" or ".htm" keeps its ending and that format; any other name gets
     // the ending of the type chosen.

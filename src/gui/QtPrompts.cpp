@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 
+#include "Translations.h"
 #include "desktop/QtText.h"
 
 namespace tessaly {
@@ -42,7 +43,7 @@ QWidget* QtPrompts::dialogParent() const {
 }
 
 MsgAnswer QtPrompts::messageBox(const std::string& text, const std::string& title, MsgIcon icon, MsgButtons buttons) {
-    QMessageBox box(toIcon(icon), toQString(title), toQString(text), QMessageBox::NoButton, dialogParent());
+    QMessageBox box(toIcon(icon), trMessage(title), trMessage(text), QMessageBox::NoButton, dialogParent());
     // Messages carry page titles and addresses: never markup.
     box.setTextFormat(Qt::PlainText);
     switch (buttons) {
@@ -60,8 +61,8 @@ MsgAnswer QtPrompts::messageBox(const std::string& text, const std::string& titl
 
 std::string QtPrompts::inputBox(const std::string& prompt, const std::string& title, const std::string& defaultText) {
     QInputDialog dialog(dialogParent());
-    dialog.setWindowTitle(toQString(title));
-    dialog.setLabelText(toQString(prompt));
+    dialog.setWindowTitle(trMessage(title));
+    dialog.setLabelText(trMessage(prompt));
     dialog.setTextValue(toQString(defaultText));
     // The prompt may name a page: never markup.
     for (QLabel* label : dialog.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
@@ -78,7 +79,7 @@ std::optional<std::string> QtPrompts::saveFileName(const std::string& title, con
         start = QDir(folder).filePath(start);
     }
     const QString suffix = filterSuffix(toQString(filter));
-    QFileDialog dialog(dialogParent(), toQString(title), start, toQString(filter));
+    QFileDialog dialog(dialogParent(), trMessage(title), start, trMessage(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // A name typed without an extension gets the format's, and the dialog asks before it replaces
@@ -92,8 +93,8 @@ std::optional<std::string> QtPrompts::saveFileName(const std::string& title, con
     if (!suffix.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
         path += "." + suffix;
         if (QFileInfo::exists(path)) {
-            QMessageBox ask(QMessageBox::Question, toQString(title),
-                            QFileInfo(path).fileName() + " already exists. Do you want to replace it?",
+            QMessageBox ask(QMessageBox::Question, trMessage(title),
+                            tr("%1 already exists. Do you want to replace it?").arg(QFileInfo(path).fileName()),
                             QMessageBox::Yes | QMessageBox::No, dialogParent());
             ask.setTextFormat(Qt::PlainText);
             if (ask.exec() != QMessageBox::Yes) return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -9,8 +10,10 @@ namespace tessaly {
 
 // Prompts as Qt dialogs: QMessageBox, QInputDialog and QFileDialog, centred on the window that
 // asks: the open modal window of Tessaly (an album window) when there is one, else the owner (the
-// main window). The save dialog starts in the person's downloads folder.
+// main window). The save dialog starts in the person's downloads folder. Texts and titles that
+// core marked for translation are shown in the person's language.
 class QtPrompts : public Prompts {
+    Q_DECLARE_TR_FUNCTIONS(tessaly::QtPrompts)
 public:
     // The window the dialogs belong to when no modal window of Tessaly is open.
     void setOwner(QWidget* owner) { m_owner = owner; }

@@ -104,10 +104,10 @@ Qt::ItemFlags ImageListModel::flags(const QModelIndex& index) const {
 QVariant ImageListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
-        case Picture: return QString("Picture");
-        case Address: return QString("Address");
-        case Size: return QString("File size");
-        case Dimensions: return QString("Width x height");
+        case Picture: return tr("Picture");
+        case Address: return tr("Address");
+        case Size: return tr("File size");
+        case Dimensions: return tr("Width x height");
         default: return {};
     }
 }
@@ -226,7 +226,7 @@ QString SaveImagesDialog::folderForPerson(const QString& folder) {
 SaveImagesDialog::SaveImagesDialog(std::vector<ImageEntry> images, const QString& pageTitle, QWidget* parent)
     : QDialog(parent) {
     setObjectName("saveImagesDialog");
-    setWindowTitle("Save Images of " + (pageTitle.isEmpty() ? QString("This Page") : pageTitle));
+    setWindowTitle(pageTitle.isEmpty() ? tr("Save Images of This Page") : tr("Save Images of %1").arg(pageTitle));
     m_downloader.setMaxBytes(maxBytesSetting());
     m_model = new ImageListModel(std::move(images), this);
     m_model->setThumbnailLimit(m_downloader.maxBytes());
@@ -239,17 +239,17 @@ SaveImagesDialog::SaveImagesDialog(std::vector<ImageEntry> images, const QString
     m_minHeight = new QSpinBox;
     for (QSpinBox* box : {m_minWidth, m_minHeight}) {
         box->setRange(0, 100000);
-        box->setSuffix(" px");
+        box->setSuffix(tr(" px"));
         box->setKeyboardTracking(true);
     }
     m_minWidth->setObjectName("minWidth");
     m_minHeight->setObjectName("minHeight");
-    filters->addWidget(new QLabel("Minimum width:"), 0, 0);
+    filters->addWidget(new QLabel(tr("Minimum width:")), 0, 0);
     filters->addWidget(m_minWidth, 0, 1);
-    filters->addWidget(new QLabel("Minimum height:"), 0, 2);
+    filters->addWidget(new QLabel(tr("Minimum height:")), 0, 2);
     filters->addWidget(m_minHeight, 0, 3);
     auto* typeRow = new QHBoxLayout;
-    typeRow->addWidget(new QLabel("Type:"));
+    typeRow->addWidget(new QLabel(tr("Type:")));
     for (int t = 0; t < kImageTypeCount; ++t) {
         m_types[t] = new QCheckBox(imageTypeName(static_cast<ImageType>(t)));
         m_types[t]->setChecked(true);
@@ -258,12 +258,12 @@ SaveImagesDialog::SaveImagesDialog(std::vector<ImageEntry> images, const QString
     }
     typeRow->addStretch();
     filters->addLayout(typeRow, 0, 4);
-    filters->addWidget(new QLabel("Address contains:"), 1, 0);
+    filters->addWidget(new QLabel(tr("Address contains:")), 1, 0);
     m_contains = new QLineEdit;
     m_contains->setObjectName("contains");
     m_contains->setClearButtonEnabled(true);
     filters->addWidget(m_contains, 1, 1, 1, 3);
-    m_hideDuplicates = new QCheckBox("Hide duplicates (same address)");
+    m_hideDuplicates = new QCheckBox(tr("Hide duplicates (same address)"));
     filters->addWidget(m_hideDuplicates, 1, 4);
     layout->addLayout(filters);
     connect(m_minWidth, &QSpinBox::valueChanged, this, &SaveImagesDialog::applyFilter);
@@ -291,10 +291,10 @@ SaveImagesDialog::SaveImagesDialog(std::vector<ImageEntry> images, const QString
     layout->addWidget(m_table, 1);
 
     auto* selectRow = new QHBoxLayout;
-    m_selectAll = new QPushButton("Select &All");
-    m_selectNone = new QPushButton("Select &None");
-    m_selectAll->setToolTip("Ticks every image shown");
-    m_selectNone->setToolTip("Clears every image shown");
+    m_selectAll = new QPushButton(tr("Select &All"));
+    m_selectNone = new QPushButton(tr("Select &None"));
+    m_selectAll->setToolTip(tr("Ticks every image shown"));
+    m_selectNone->setToolTip(tr("Clears every image shown"));
     m_counts = new QLabel;
     m_counts->setObjectName("counts");
     selectRow->addWidget(m_selectAll);
@@ -308,15 +308,15 @@ SaveImagesDialog::SaveImagesDialog(std::vector<ImageEntry> images, const QString
 
     // Where to.
     auto* folderRow = new QHBoxLayout;
-    folderRow->addWidget(new QLabel("Save to:"));
+    folderRow->addWidget(new QLabel(tr("Save to:")));
     m_folder = new QLineEdit(defaultFolder(pageTitle));
     m_folder->setObjectName("folder");
     folderRow->addWidget(m_folder, 1);
-    m_chooseFolder = new QPushButton("C&hoose...");
+    m_chooseFolder = new QPushButton(tr("C&hoose..."));
     folderRow->addWidget(m_chooseFolder);
     layout->addLayout(folderRow);
     connect(m_chooseFolder, &QPushButton::clicked, this, [this] {
-        const QString chosen = QFileDialog::getExistingDirectory(this, "Save the images in", m_folder->text());
+        const QString chosen = QFileDialog::getExistingDirectory(this, tr("Save the images in"), m_folder->text());
         if (!chosen.isEmpty()) m_folder->setText(chosen);
     });
 
@@ -325,7 +325,7 @@ SaveImagesDialog::SaveImagesDialog(std::vector<ImageEntry> images, const QString
     m_progress->setObjectName("progress");
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
-    m_progress->setFormat("%v of %m");
+    m_progress->setFormat(tr("%v of %m"));
     // Shown from the first save on.
     m_progress->hide();
     m_progressText = new QLabel;
@@ -338,7 +338,7 @@ SaveImagesDialog::SaveImagesDialog(std::vector<ImageEntry> images, const QString
     m_status->setObjectName("status");
     m_status->setTextFormat(Qt::PlainText);
     m_status->setWordWrap(true);
-    m_showFailures = new QPushButton("Show &Failures");
+    m_showFailures = new QPushButton(tr("Show &Failures"));
     m_showFailures->setCheckable(true);
     m_showFailures->setEnabled(false);
     statusRow->addWidget(m_status, 1);
@@ -354,12 +354,12 @@ SaveImagesDialog::SaveImagesDialog(std::vector<ImageEntry> images, const QString
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    m_save = new QPushButton("&Save");
-    m_cancel = new QPushButton("&Cancel");
-    m_close = new QPushButton("Cl&ose");
+    m_save = new QPushButton(tr("&Save"));
+    m_cancel = new QPushButton(tr("&Cancel"));
+    m_close = new QPushButton(tr("Cl&ose"));
     m_save->setDefault(true);
     m_cancel->setEnabled(false);
-    m_cancel->setToolTip("Stops saving at once; the images saved so far stay");
+    m_cancel->setToolTip(tr("Stops saving at once; the images saved so far stay"));
     buttons->addWidget(m_save);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_close);
@@ -411,7 +411,7 @@ void SaveImagesDialog::save() {
     QStringList addresses;
     for (std::size_t i : m_model->selected()) addresses.push_back(toQString(m_model->images()[i].address));
     if (addresses.isEmpty()) {
-        m_status->setText("Tick the images to save first.");
+        m_status->setText(tr("Tick the images to save first."));
         return;
     }
     QString folder = m_folder->text().trimmed();
@@ -427,8 +427,9 @@ void SaveImagesDialog::save() {
     m_progress->setRange(0, static_cast<int>(addresses.size()));
     m_progress->setValue(0);
     m_progress->show();
-    m_status->setText("Saving " + toQString(text::groupedNumber(static_cast<std::uint64_t>(addresses.size()))) +
-                      (addresses.size() == 1 ? " image to " : " images to ") + folderForPerson(folder) + "...");
+    const QString count = toQString(text::groupedNumber(static_cast<std::uint64_t>(addresses.size())));
+    m_status->setText((addresses.size() == 1 ? tr("Saving %1 image to %2...") : tr("Saving %1 images to %2..."))
+                          .arg(count, folderForPerson(folder)));
     setSaving(true);
     showProgress();
 }

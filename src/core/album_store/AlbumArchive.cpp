@@ -9,6 +9,7 @@
 #include "album_store/AlbumStore.h"
 #include "shared/Failure.h"
 #include "shared/Text.h"
+#include "shared/Translatable.h"
 
 namespace tessaly {
 
@@ -163,7 +164,7 @@ void inTransaction(db::Connection& db, const std::function<void()>& work) {
 ImportCounts importArchive(db::Connection& db, const std::vector<ArchivedAlbum>& albums, TransferProgress& progress) {
     std::size_t total = 0;
     for (const auto& album : albums) total += album.pages.size();
-    progress.start("Importing albums", total);
+    progress.start(TESSALY_TR_NOOP("Messages", "Importing albums"), total);
     // The bar goes away however the import ends.
     struct FinishOnExit {
         TransferProgress& progress;

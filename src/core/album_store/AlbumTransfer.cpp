@@ -57,7 +57,7 @@ AlbumFileFormat formatOfPath(const std::string& path) {
 
 std::string exportAlbumsToFile(db::Connection& db, const ExportTarget& target, const std::vector<std::int32_t>& albumIds,
                                TransferProgress& progress) {
-    progress.start("Exporting albums", 2);
+    progress.start(TESSALY_TR_NOOP("Messages", "Exporting albums"), 2);
     struct FinishOnExit {
         TransferProgress& progress;
         ~FinishOnExit() { progress.finish(); }

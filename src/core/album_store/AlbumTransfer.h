@@ -9,6 +9,7 @@
 #include "album_store/AlbumStore.h"
 #include "shared/Prompts.h"
 #include "shared/SharedState.h"
+#include "shared/Translatable.h"
 
 // Albums leave Tessaly and come in: File > Export Albums… and File > Import Bookmarks…, and the
 // command line's --export-albums and --import-albums.
@@ -22,12 +23,12 @@ struct ExportTarget {
     AlbumFileFormat format = AlbumFileFormat::Bookmarks;
 };
 
-constexpr const char* kExportTitle = "Export Albums";
-constexpr const char* kImportTitle = "Import Bookmarks";
+constexpr const char* kExportTitle = TESSALY_TR_NOOP("Messages", "Export Albums");
+constexpr const char* kImportTitle = TESSALY_TR_NOOP("Messages", "Import Bookmarks");
 constexpr const char* kExportSuggestedName = "Tessaly albums.html";
-constexpr const char* kNoAlbumsToExport = "There are no albums to export.";
-constexpr const char* kImportStopped = "The import was stopped; the albums are as they were.";
-constexpr const char* kExportStopped = "The export was stopped; no file was written.";
+constexpr const char* kNoAlbumsToExport = TESSALY_TR_NOOP("Messages", "There are no albums to export.");
+constexpr const char* kImportStopped = TESSALY_TR_NOOP("Messages", "The import was stopped; the albums are as they were.");
+constexpr const char* kExportStopped = TESSALY_TR_NOOP("Messages", "The export was stopped; no file was written.");
 
 // The dialogs of the two menu entries; the windowing layer stands behind them, tests script them.
 class AlbumTransferDialogs {

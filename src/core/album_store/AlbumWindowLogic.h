@@ -9,6 +9,7 @@
 #include "album_store/AlbumStore.h"
 #include "shared/Prompts.h"
 #include "shared/SharedState.h"
+#include "shared/Translatable.h"
 #include "shared/ShellOpener.h"
 
 namespace tessaly {
@@ -20,17 +21,17 @@ enum class AlbumWindowMode {
     Add,     // frmFvAddWebPages: file the current page in an album
 };
 
-constexpr const char* kSelectCaption = "Select Pictures Album";
-constexpr const char* kAddCaption = "Add Image to Album";
-constexpr const char* kEnterCategoryName = "Enter the Category Name.";
+constexpr const char* kSelectCaption = TESSALY_TR_NOOP("Messages", "Select Pictures Album");
+constexpr const char* kAddCaption = TESSALY_TR_NOOP("Messages", "Add Image to Album");
+constexpr const char* kEnterCategoryName = TESSALY_TR_NOOP("Messages", "Enter the Category Name.");
 constexpr const char* kCategoryExistsPrefix = "The Category ";
 constexpr const char* kCategoryExistsSuffix = " is already exist.";
-constexpr const char* kSelectCategoryFirst = "Please first select category.";
-constexpr const char* kConfirmDeleteCategory = "Are you sure to delete Category?";
-constexpr const char* kSelectAlbumFirst = "Please first select picture album.";
-constexpr const char* kInvalidFileName = "Invalid file name.Please enter again.";
-constexpr const char* kUrlAlreadyFiled = "This URL is already exist. ";
-constexpr const char* kEnterUrlDescription = "Enter the URL Description.";
+constexpr const char* kSelectCategoryFirst = TESSALY_TR_NOOP("Messages", "Please first select category.");
+constexpr const char* kConfirmDeleteCategory = TESSALY_TR_NOOP("Messages", "Are you sure to delete Category?");
+constexpr const char* kSelectAlbumFirst = TESSALY_TR_NOOP("Messages", "Please first select picture album.");
+constexpr const char* kInvalidFileName = TESSALY_TR_NOOP("Messages", "Invalid file name.Please enter again.");
+constexpr const char* kUrlAlreadyFiled = TESSALY_TR_NOOP("Messages", "This URL is already exist. ");
+constexpr const char* kEnterUrlDescription = TESSALY_TR_NOOP("Messages", "Enter the URL Description.");
 
 // What the album window's widget does for its logic.
 class AlbumWindowView {

@@ -10,11 +10,12 @@
 #include "shared/Prompts.h"
 #include "shared/SharedState.h"
 #include "shared/WaitPump.h"
+#include "shared/Translatable.h"
 
 namespace tessaly {
 
-constexpr const char* kPageLoadTimeout = "The page did not finish loading in time, so the gallery was not built.";
-constexpr const char* kPageContentTimeout = "The page showed no content in time, so the gallery was not built.";
+constexpr const char* kPageLoadTimeout = TESSALY_TR_NOOP("Messages", "The page did not finish loading in time, so the gallery was not built.");
+constexpr const char* kPageContentTimeout = TESSALY_TR_NOOP("Messages", "The page showed no content in time, so the gallery was not built.");
 
 // The parts the gallery builder works with.
 struct GalleryServices {

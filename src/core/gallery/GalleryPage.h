@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "browser_host/BrowserHost.h"
+#include "shared/Translatable.h"
 
 // The gallery page: a head template, a title bar with the number of images, a table of thumbnail
 // boxes four to a row, and a closing block. Both gallery builders of the preview window write it
@@ -15,7 +16,7 @@ namespace tessaly {
 
 constexpr const char* kGalleryStylesheet = "ps.css";
 constexpr const char* kNoPreviewMessage = "Sorry,Image Preview cannot be created.";
-constexpr const char* kNoImagesMessage = "No Images are found.";
+constexpr const char* kNoImagesMessage = TESSALY_TR_NOOP("Messages", "No Images are found.");
 
 // The head template with every "ps.css" (exact, case-sensitive) replaced by the stylesheet in the
 // program folder: `appPath` + "/" + "ps.css" as programFileAddress writes it. The written page is

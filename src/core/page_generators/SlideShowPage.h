@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include "shared/Translatable.h"
 
 // The slideshow page: a head with the settings script and the list of slides, the body with the
 // toolbar, then the stored template (stage and playing script) and the call that starts the show.
@@ -13,9 +14,9 @@ namespace tessaly {
 constexpr const char* kNoImagesFound = "No Images are found.";
 // The empty slideshow's message: the text above, then how to fill the slideshow.
 constexpr const char* kNoSlideShowImages =
-    "No Images are found. The slideshow plays the pictures of the last image gallery you built: build one "
+    TESSALY_TR_NOOP("Messages", "No Images are found. The slideshow plays the pictures of the last image gallery you built: build one "
     "first (Pages > Image Gallery of This Page, or pick a page in the Web Page menu), then start the slideshow "
-    "again.";
+    "again.");
 
 // The caption of a slide by its position 1..8; any other position gives empty text.
 std::string SlideCaption(std::int16_t position);

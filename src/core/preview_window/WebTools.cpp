@@ -3,16 +3,17 @@
 #include "shared/MakerSite.h"
 #include "shared/MduGlobalProcedures.h"
 #include "shared/ProgramTexts.h"
+#include "shared/Translatable.h"
 
 namespace tessaly {
 namespace {
 
 constexpr const char* kPdfRequestPath = "/engine?cURL=";
 constexpr const char* kNoPageForPdf =
-    "Save As Pdf needs the address of a page, and Tessaly has none. Pick a page in the Web Page menu, then try again.";
+    TESSALY_TR_NOOP("Messages", "Save As Pdf needs the address of a page, and Tessaly has none. Pick a page in the Web Page menu, then try again.");
 constexpr const char* kNoTabToSave =
-    "Save Page saves the page from its tab in your browser, and Tessaly is linked to no tab. Open the page in your "
-    "browser (started with its debugging port open) or pick it in the Web Page menu, then try again.";
+    TESSALY_TR_NOOP("Messages", "Save Page saves the page from its tab in your browser, and Tessaly is linked to no tab. Open the page in your "
+    "browser (started with its debugging port open) or pick it in the Web Page menu, then try again.");
 constexpr const char* kPdfRequestTail =
     "&title=Save%20web%20pages%20to%20PDF%20from%20your%20Browser%20or%20add%20PDF%20Button%20on%20your%20Web%20Site"
     "&ref=bookmarklet";

@@ -7,6 +7,7 @@
 #include "shared/ProcessStarter.h"
 #include "shared/Prompts.h"
 #include "shared/Registry.h"
+#include "shared/Translatable.h"
 
 namespace tessaly {
 
@@ -20,7 +21,7 @@ constexpr const char* kAboutDescription =
 constexpr const char* kAboutDisclaimer =
     "This program is protected by copyright law and is provided as is, without warranty of any kind. "
     "Contact: support@tessaly.example";
-constexpr const char* kSysInfoUnavailable = "System Information Is Unavailable At This Time";
+constexpr const char* kSysInfoUnavailable = TESSALY_TR_NOOP("Messages", "System Information Is Unavailable At This Time");
 
 constexpr std::size_t kRegistryBufferSize = 1024;
 
