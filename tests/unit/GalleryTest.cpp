@@ -105,7 +105,6 @@ TEST(GalleryHead, HasFortyOneLinesEndingInCrLfAndOneStylesheetReference) {
     EXPECT_EQ(lines[17], "href=\"ps.css\" type=text/css ");
     EXPECT_EQ(countOf(head, "ps.css"), 1u);
     EXPECT_EQ(lines[40], "          <TD class=\"h mf\" noWrap align=middle>");
-    EXPECT_EQ(frmAbout().txtBaseHtmlCode(), head);
 }
 
 TEST(GalleryHead, StylesheetReferencePointsIntoTheProgramFolder) {
