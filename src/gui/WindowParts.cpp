@@ -116,8 +116,9 @@ void ButtonRow::arrange() {
         m_buttons[static_cast<std::size_t>(i)]->setGeometry(column * (buttonWidth + m_spacing),
                                                             row * (height + m_spacing), buttonWidth, height);
     }
-    // The height the lines take: the layout above gives it when it changes.
-    const int needed = heightForWidth(width());
+    // The height the lines take: the layout above gives it when it changes. The row is never
+    // narrower than its least width, whatever its width before it is first laid out.
+    const int needed = heightForWidth(std::max(width(), minimumSizeHint().width()));
     if (minimumHeight() != needed) setMinimumHeight(needed);
 }
 

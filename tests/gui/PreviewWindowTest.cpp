@@ -14,6 +14,7 @@
 
 #include "PreviewWindow.h"
 #include "browser_host/MemoryBrowserHost.h"
+#include "shared/MakerSite.h"
 #include "support/GuiHelpers.h"
 #include "support/TestDoubles.h"
 #include "webengine/PageScript.h"
@@ -36,7 +37,9 @@ protected:
 
 TEST_F(PreviewWindowGui, ShowsThePreviewBrowserAboveSevenPictureButtons) {
     EXPECT_EQ(window->windowTitle(), "Tessaly");
-    EXPECT_EQ(window->centralWidget()->size(), QSize(693, 689)) << "the designed size where the screen has room";
+    // The designed size where the screen has room; wider where the captions need it.
+    EXPECT_EQ(window->centralWidget()->height(), 689);
+    EXPECT_GE(window->centralWidget()->width(), 693);
     EXPECT_LT(window->minimumSize().width(), 693);
     EXPECT_LT(window->minimumSize().height(), 600);
     EXPECT_NE(window->maximumSize(), window->minimumSize()) << "the window resizes";
@@ -106,8 +109,8 @@ TEST_F(PreviewWindowGui, ButtonsAndMenuEntriesAreOneActionEach) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_F1);
-    ASSERT_EQ(shell.opened.size(), 1u);
-    EXPECT_TRUE(shell.opened[0].ends_with("/Tessaly.html"));
+    ASSERT_EQ(host.created.size(), 1u);
+    EXPECT_EQ(host.created[0]->navigations, std::vector<std::string>{productPageAddress()});
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Q,
                     Qt::ControlModifier);
     EXPECT_FALSE(window->isVisible());

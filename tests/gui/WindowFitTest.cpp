@@ -12,6 +12,7 @@
 #include "AboutDialog.h"
 #include "PreviewWindow.h"
 #include "browser_host/MemoryBrowserHost.h"
+#include "preview_window/WebTools.h"
 #include "shared/MakerSite.h"
 #include "support/GuiHelpers.h"
 #include "support/TestDoubles.h"
@@ -86,7 +87,9 @@ protected:
 
 // Every button and the status line lie inside the screen, and every caption is whole.
 TEST_F(WindowFit, ThePreviewWindowFitsTheScreenWithWholeCaptions) {
-    EXPECT_TRUE(screen.contains(window->frameGeometry())) << "window inside the screen";
+    EXPECT_TRUE(screen.contains(window->frameGeometry()))
+        << "window " << window->frameGeometry().width() << "x" << window->frameGeometry().height() << "+"
+        << window->frameGeometry().x() << "+" << window->frameGeometry().y();
     const QList<QToolButton*> buttons = window->buttons();
     ASSERT_EQ(buttons.size(), 7);
     for (QToolButton* b : buttons) {
@@ -153,38 +156,49 @@ QWidget* focusedControl(PreviewWindow& window) {
     return focus;
 }
 
-// From the start, Tab visits the page and then the buttons from left to right; Enter presses the
-// focused Check Domain.
+// From the first control, the page, Tab visits the buttons from left to right; Enter and keypad
+// Enter press the focused Check Domain.
 TEST_F(WindowFit, TabFollowsTheScreenAndEnterPressesTheFocusedButton) {
+    // The page has loaded: a load that ends meanwhile does not move the focus.
+    ASSERT_TRUE(test::pumpUntil([&] { return !window->previewBrowser().Busy(); }, 20000));
+    test::pumpFor(300);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->previewView()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::pumpUntil([&] { return focusedControl(*window) == window->previewView(); }, 3000));
     std::vector<QWidget*> expected{window->previewView()};
     for (QToolButton* b : window->buttons()) expected.push_back(b);
 
-    std::vector<QWidget*> reached;
-    auto note = [&] {
-        QWidget* w = focusedControl(*window);
-        if (w && std::find(reached.begin(), reached.end(), w) == reached.end()) reached.push_back(w);
-    };
-    note();
+    std::vector<QWidget*> reached{window->previewView()};
+    // The page may hold links of its own: Tab goes through them before it leaves the page.
     for (int i = 0; i < 40 && reached.size() < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        test::pumpFor(50);
-        note();
+        test::pumpFor(30);
+        QWidget* w = focusedControl(*window);
+        if (w && w != reached.back()) reached.push_back(w);
     }
-    // Focus may start on the first button: then the page comes after the last.
-    if (!reached.empty() && reached.front() != expected.front()) std::rotate(reached.begin(), reached.end() - 1, reached.end());
-    ASSERT_EQ(reached, expected);
+    auto names = [](const std::vector<QWidget*>& ws) {
+        QStringList n;
+        for (QWidget* w : ws) n << w->objectName();
+        return n.join(' ').toStdString();
+    };
+    ASSERT_EQ(names(reached), names(expected));
+    // The focus ring is drawn on the focused Close button.
+    QToolButton* close = window->button("cmdClose");
+    ASSERT_TRUE(close->hasFocus());
+    const QImage ring = close->grab().toImage();
+    bool ringSeen = false;
+    for (int y = 0; y < 7; ++y) ringSeen |= ring.pixelColor(ring.width() / 2, y) == close->palette().color(QPalette::Highlight);
+    EXPECT_TRUE(ringSeen);
 
     QToolButton* checkDomain = window->button("cmdCheckDomain");
-    for (int i = 0; i < 40 && QApplication::focusWidget() != checkDomain; ++i)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
     ASSERT_EQ(QApplication::focusWidget(), checkDomain);
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
         const std::size_t before = host.created.size();
         QTest::keyClick(checkDomain, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         ASSERT_TRUE(test::pumpUntil([&] { return host.created.size() == before + 1; }, 3000)) << key;
-        EXPECT_EQ(host.created.back()->navigations.back().rfind(MakerSiteRoot(), 0), 0u);
+        EXPECT_EQ(host.created.back()->navigations.back().rfind(ToolWrapperPrefix(), 0), 0u);
     }
     EXPECT_TRUE(window->isVisible());
 }
