@@ -192,7 +192,7 @@ TEST_F(Gallery, WholePagesForOneFourAndFiveImages) {
         EXPECT_EQ(state.PageHtml, expected) << n << " images";
     }
     EXPECT_TRUE(prompts.shown.empty());
-    EXPECT_TRUE(window->aboutFormLoaded());
+    EXPECT_FALSE(window->aboutFormLoaded()) << "the head template is the gallery builder's own";
 }
 
 TEST_F(Gallery, FiveImagesLeaveTheLastRowOpenAndFourCloseIt) {
