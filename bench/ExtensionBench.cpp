@@ -267,7 +267,7 @@ int main(int argc, char** argv) {
     SharedState state;
     NoPump pump;
     GalleryBuilder builder(GalleryServices{state, prompts, pump, std::chrono::milliseconds(30000), home.path().toStdString(),
-                                           false, ".", [] { return std::string("<HTML><HEAD></HEAD><BODY>"); }, {}});
+                                           false, ".", {}});
     std::size_t galleryChars = 0;
     auto galleryThrough = [&](BrowserWindow& w) {
         return timed([&] {

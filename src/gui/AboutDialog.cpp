@@ -1,16 +1,36 @@
 #include "AboutDialog.h"
 
+#include <QGridLayout>
 #include <QPainter>
-
-#include "Twips.h"
+#include <QVBoxLayout>
+#include <algorithm>
 
 namespace tessaly {
 namespace {
 
-constexpr int kClientWidthTwips = 5730;
-constexpr int kClientHeightTwips = 3555;
+// The client area as designed (5730 x 3555 twips): the dialog's least first size.
+constexpr QSize kDesignedClient(382, 237);
+// The picture's designed square (735 twips).
+constexpr int kImageSide = 49;
 const QColor kBlue(0x00, 0x00, 0xFF);
 const QColor kEtchGrey(0x80, 0x80, 0x80);
+
+// The etched separator: a grey line with a white line two pixels wide just below it.
+class EtchedLine : public QWidget {
+public:
+    explicit EtchedLine(QWidget* parent) : QWidget(parent) {
+        setObjectName("Line1");
+        setFixedHeight(3);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(QRect(1, 1, width() - 1, 2), Qt::white);
+        painter.fillRect(QRect(0, 0, width(), 1), kEtchGrey);
+    }
+};
 
 }  // namespace
 
@@ -18,66 +38,82 @@ const QStringList AboutDialog::kFontFamilies = {"Liberation Sans", "DejaVu Sans"
 
 AboutDialog::AboutDialog(frmAbout& logic, const QString& appPath, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                          Qt::WindowCloseButtonHint),
       m_logic(logic),
       m_background(appPath + "/icons/background.png") {
     setObjectName("frmAbout");
-    setWindowTitle(kAboutCaption);
+    setWindowTitle(tr("About Ombrel"));
     QIcon icon;
     icon.addFile(appPath + "/icons/tessaly-16.png", QSize(16, 16));
     icon.addFile(appPath + "/icons/tessaly-32.png", QSize(32, 32));
     icon.addFile(appPath + "/icons/tessaly-64.png", QSize(64, 64));
     setWindowIcon(icon);
-    setFixedSize(twipsToPx(kClientWidthTwips), twipsToPx(kClientHeightTwips));
     setSizeGripEnabled(false);
 
-    m_cmdOK = new QPushButton("OK", this);
-    m_cmdOK->setObjectName("cmdOK");
-    m_cmdOK->setGeometry(twipsRect(4245, 2625, 1260, 345));
-    m_cmdOK->setDefault(true);
-    m_cmdSysInfo = new QPushButton("&System Info...", this);
-    m_cmdSysInfo->setObjectName("cmdSysInfo");
-    m_cmdSysInfo->setGeometry(twipsRect(4260, 3075, 1245, 345));
-    QWidget::setTabOrder(m_cmdOK, m_cmdSysInfo);
-
-    addLabel("lblDescription", kAboutDescription, twipsRect(1080, 1080, 3915, 1170), 9.75, false, kBlue);
-    addLabel("lblDisclaimer", kAboutDisclaimer, twipsRect(255, 2625, 3870, 825), 8, false, Qt::black);
-    addLabel("lblTitle", kAboutTitle, twipsRect(1050, 360, 4005, 480), 12, true, kBlue);
-    addLabel("lblVersion", kAboutVersion, twipsRect(1080, 780, 3885, 225), 9.75, false, kBlue);
-
-    // Storage only: never shown. The text box turns CR LF into LF; the gallery reads the exact text
-    // from frmAbout::txtBaseHtmlCode.
-    m_txtBaseHtmlCode = new QPlainTextEdit(this);
-    m_txtBaseHtmlCode->setObjectName("txtBaseHtmlCode");
-    m_txtBaseHtmlCode->setGeometry(twipsRect(120, 1200, 6495, 1575));
-    m_txtBaseHtmlCode->setPlainText(QString::fromStdString(m_logic.txtBaseHtmlCode()));
-    m_txtBaseHtmlCode->hide();
-
-    // The 74 x 65 picture is scaled into the image's designed square.
+    // The picture, 74 x 65, scaled into its square.
     auto* image = new QLabel(this);
     image->setObjectName("Image1");
-    image->setGeometry(twipsRect(240, 240, 735, 735));
+    image->setFixedSize(kImageSide, kImageSide);
     image->setPixmap(QPixmap(appPath + "/icons/about.png"));
     image->setScaledContents(true);
+    image->setAccessibleName(tr("Ombrel"));
+
+    QLabel* title = addLabel("lblTitle", tr("Ombrel"), 12, true, kBlue);
+    QLabel* version = addLabel("lblVersion", tr("Version 1.0"), 9.75, false, kBlue);
+    QLabel* description = addLabel("lblDescription", tr(kAboutDescription), 9.75, false, kBlue);
+    QLabel* disclaimer = addLabel("lblDisclaimer", tr(kAboutDisclaimer), 8, false, Qt::black);
+
+    m_cmdOK = new QPushButton(tr("OK"), this);
+    m_cmdOK->setObjectName("cmdOK");
+    m_cmdOK->setDefault(true);
+    m_cmdOK->setAccessibleDescription(tr("Close this window."));
+    m_cmdSysInfo = new QPushButton(tr("&System Info..."), this);
+    m_cmdSysInfo->setObjectName("cmdSysInfo");
+    m_cmdSysInfo->setAccessibleDescription(tr("Start the system information program."));
+    for (QPushButton* b : {m_cmdOK, m_cmdSysInfo}) b->setMinimumSize(84, 23);
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(16, 16, 14, 8);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(4);
+    grid->addWidget(image, 0, 0, 3, 1, Qt::AlignTop);
+    grid->addWidget(title, 0, 1, 1, 2);
+    grid->addWidget(version, 1, 1, 1, 2);
+    grid->addWidget(description, 2, 1, 1, 2);
+    grid->addWidget(new EtchedLine(this), 3, 0, 1, 3);
+    grid->addWidget(disclaimer, 4, 0, 2, 2);
+    grid->addWidget(m_cmdOK, 4, 2, Qt::AlignTop);
+    grid->addWidget(m_cmdSysInfo, 5, 2, Qt::AlignTop);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(2, 1);
+    grid->setRowStretch(5, 1);
+    grid->setSizeConstraint(QLayout::SetMinimumSize);
+
+    // Tab goes as the eye reads.
+    QWidget::setTabOrder(m_cmdOK, m_cmdSysInfo);
 
     connect(m_cmdOK, &QPushButton::clicked, this, [this] { m_logic.cmdOK_Click(); });
     connect(m_cmdSysInfo, &QPushButton::clicked, this, [this] { m_logic.cmdSysInfo_Click(); });
     m_logic.attachView(this);
+
+    // The designed size, or more where the texts need it.
+    const QSize needed = sizeHint();
+    resize(kDesignedClient.width() > needed.width() ? kDesignedClient.width() : needed.width(),
+           std::max(kDesignedClient.height(), heightForWidth(std::max(kDesignedClient.width(), needed.width()))));
 }
 
 AboutDialog::~AboutDialog() { m_logic.attachView(nullptr); }
 
-QLabel* AboutDialog::addLabel(const char* name, const QString& text, QRect rect, double pointSize, bool bold,
-                              QColor colour) {
+QLabel* AboutDialog::addLabel(const char* name, const QString& text, double pointSize, bool bold, QColor colour) {
     auto* label = new QLabel(text, this);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
-    label->setGeometry(rect);
     QFont font;
     font.setFamilies(kFontFamilies);
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     label->setFont(font);
+    // The texts lie on the light background picture in any palette: their colours are fixed.
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
@@ -92,13 +128,8 @@ void AboutDialog::reject() { m_cmdOK->click(); }
 
 void AboutDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
-    if (!m_background.isNull()) painter.drawPixmap(0, 0, m_background);
-    // The etched separator: a grey line with a white line two pixels wide just below it, both
-    // ending at x = 5654 twips.
-    const int right = twipsToPx(5654);
-    painter.fillRect(QRect(QPoint(twipsToPx(105), twipsToPx(2460)), QPoint(right, twipsToPx(2460) + 1)), Qt::white);
-    painter.fillRect(QRect(QPoint(twipsToPx(90), twipsToPx(2445)), QPoint(right, twipsToPx(2445))), kEtchGrey);
+    painter.fillRect(rect(), QColor(0xFF, 0xE3, 0xF8));
+    if (!m_background.isNull()) painter.drawTiledPixmap(rect(), m_background);
 }
 
 }  // namespace tessaly

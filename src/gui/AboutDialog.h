@@ -3,17 +3,16 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "preview_window/frmAbout.h"
 
 namespace tessaly {
 
-// The About window: a fixed dialog with the product's title, version, description and legal
-// notice over the preview window's background picture, an etched separator, OK (default and
-// cancel button: Enter and Escape press it) and "System Info...". Its hidden text box holds the
-// gallery head template. Every event goes to frmAbout.
+// The About window: the product's title, version, description and legal notice over the preview
+// window's background picture, an etched separator, OK (default and cancel button: Enter and
+// Escape press it) and "System Info...", laid out so that any font fits. Every event goes to
+// frmAbout.
 class AboutDialog : public QDialog, public AboutView {
     Q_OBJECT
 public:
@@ -35,13 +34,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QLabel* addLabel(const char* name, const QString& text, QRect rect, double pointSize, bool bold, QColor colour);
+    QLabel* addLabel(const char* name, const QString& text, double pointSize, bool bold, QColor colour);
 
     frmAbout& m_logic;
     QPixmap m_background;
     QPushButton* m_cmdOK = nullptr;
     QPushButton* m_cmdSysInfo = nullptr;
-    QPlainTextEdit* m_txtBaseHtmlCode = nullptr;
 };
 
 }  // namespace tessaly

@@ -1,12 +1,14 @@
 #include "PreviewWindow.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLayout>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -18,25 +20,17 @@
 #include "desktop/WaitIndicator.h"
 
 #include "PictureBackground.h"
-#include "Twips.h"
 
 namespace tessaly {
 namespace {
 
-constexpr int kClientWidthTwips = 10395;
-constexpr int kClientHeightTwips = 10335;
-constexpr int kButtonTop = 9720;
-constexpr int kButtonWidth = 1455;
-constexpr int kButtonHeight = 585;
-
-// The status lines and the Web Page menu stay within the window: longer text is elided.
-constexpr int kStatusWidth = 693 - 12;
+// The client area as designed, 10395 x 10335 twips at 15 twips to a pixel: the window's first
+// size where the screen has the room.
+constexpr QSize kDesignedClient(693, 689);
+// A picture button as designed (1455 x 585 twips); a longer caption makes it wider.
+constexpr QSize kDesignedButton(97, 39);
+// The Web Page menu's entries lose their middle beyond this width.
 constexpr int kMenuEntryWidth = 640;
-
-void setElided(QLabel* label, const QString& text) {
-    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, kStatusWidth));
-    label->setToolTip(text.size() == label->text().size() ? QString() : plainToolTip(text));
-}
 
 // The key code of the window's key-down event: Escape and Enter keep their character codes.
 std::int16_t keyCode(const QKeyEvent* e) {
@@ -48,12 +42,46 @@ std::int16_t keyCode(const QKeyEvent* e) {
     }
 }
 
+enum class Menu { File, Pages, Tools, Help };
+
 }  // namespace
+
+// One action of the window: its menu entry and, for the seven tools of the button row, its button.
+// Texts are the translation sources of PreviewWindow.
+struct PreviewWindow::ActionEntry {
+    const char* name;
+    Menu menu;
+    bool separatorBefore;
+    const char* menuText;
+    // The button's caption; nullptr: no button.
+    const char* caption;
+    const char* picture;
+    const char* toolTip;
+    const char* statusTip;
+    QKeySequence shortcut;
+    // The place in the button row, from the left.
+    int column;
+    std::function<void(PreviewWindow&)> run;
+};
+
+namespace {
+
+// Runs an operation of the window's logic as an action the person chose.
+template <typename F>
+std::function<void(PreviewWindow&)> logicAction(F f) {
+    return [f](PreviewWindow& w) { w.runLogicAction([f](frmPreviewImages& logic) { f(logic); }); };
+}
+
+}  // namespace
+
+void PreviewWindow::runLogicAction(const std::function<void(frmPreviewImages&)>& fn) {
+    runAction([this, fn] { fn(*m_logic); });
+}
 
 PreviewWindow::PreviewWindow(PreviewServices services, QWidget* parent)
     : QMainWindow(parent), m_appPath(QString::fromStdString(services.state.AppPath)) {
     setObjectName("frmPreviewImages");
-    setWindowTitle(QString::fromStdString(kPreviewCaption));
+    setWindowTitle(tr("Tessaly"));
     QIcon icon;
     icon.addFile(m_appPath + "/icons/tessaly-16.png", QSize(16, 16));
     icon.addFile(m_appPath + "/icons/tessaly-32.png", QSize(32, 32));
@@ -61,57 +89,37 @@ PreviewWindow::PreviewWindow(PreviewServices services, QWidget* parent)
     setWindowIcon(icon);
 
     m_client = new PictureBackground(QColor(0xFF, 0x80, 0xFF), m_appPath + "/icons/background.png", this);
-    m_client->setFixedSize(twipsToPx(kClientWidthTwips), twipsToPx(kClientHeightTwips));
     setCentralWidget(m_client);
+    auto* column = new QVBoxLayout(m_client);
+    column->setContentsMargins(5, 5, 5, 2);
+    column->setSpacing(5);
 
-    m_label1 = new QLabel("Norbeck Software Developers", m_client);
-    m_label1->setObjectName("Label1");
-    m_label1->setGeometry(twipsRect(1680, 3480, 5295, 855));
-    QFont georgia("Georgia");
-    georgia.setPointSizeF(15.75);
-    georgia.setBold(true);
-    m_label1->setFont(georgia);
-    m_label1->setStyleSheet("color: black; background: transparent;");
-
-    m_cmbWebPage = new QComboBox(m_client);
-    m_cmbWebPage->setObjectName("cmbWebPage");
-    m_cmbWebPage->setGeometry(twipsRect(5745, 600, 8895, 360));
-    QFont arial("Arial");
-    arial.setPointSizeF(9.75);
-    arial.setBold(true);
-    m_cmbWebPage->setFont(arial);
-    m_cmbWebPage->hide();
-
-    m_label2 = new QLabel("Web Page", m_client);
-    m_label2->setObjectName("Label2");
-    m_label2->setGeometry(twipsRect(360, 960, 1110, 240));
-    m_label2->setFont(arial);
-    m_label2->hide();
-
-    // Storage only: the slideshow template, hidden and out of view. The box holds LF line ends;
-    // txtHtmlCode() gives the text with CR LF as the template is written.
-    m_txtHtmlCode = new QPlainTextEdit(m_client);
-    m_txtHtmlCode->setObjectName("txtHtmlCode");
-    m_txtHtmlCode->setGeometry(twipsRect(0, -8000, 7575, 6015));
-    m_txtHtmlCode->setPlainText(QString::fromStdString(SlideShowTemplate()).replace("\r\n", "\n"));
-    m_txtHtmlCode->hide();
-
-    m_previewView = addBrowser("wbPreviewImages", twipsRect(120, 2520, 615, 2055));
+    m_previewView = new QWebEngineView(m_client);
+    m_previewView->setObjectName("wbPreviewImages");
+    m_previewView->setPage(new SilentDialogsPage(&m_pageDialogs, m_previewView));
+    m_previewView->page()->setObjectName("wbPreviewImages");
+    m_previewView->setAccessibleName(tr("Page preview"));
+    m_previewView->setAccessibleDescription(tr("The page, gallery or slideshow Tessaly shows."));
+    m_previewView->setMinimumSize(160, 120);
+    m_previewView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    column->addWidget(m_previewView, 1);
     // The engine puts its view into a browser widget when the page is first used, and a window
     // that already has its native window then has to replace it (a second map on the screen: the
     // window flickers). A first small request makes the engine's view now, before the window is
     // shown, so the window is made once, of the right kind. One browser is enough for the window.
     m_previewView->page()->runJavaScript(QStringLiteral("0"));
-    m_hiddenView = addBrowser("wbCreateImagee", twipsRect(3000, 3120, 4455, 2295));
-    m_adView = addBrowser("wbAdvertisement", twipsRect(0, -2475, 4455, 2295));
+
+    // The address gallery's browser and the advertisement's are never shown: pages without a view,
+    // owned by the window.
+    auto* hiddenPage = new SilentDialogsPage(&m_pageDialogs, this);
+    hiddenPage->setObjectName("wbCreateImagee");
+    auto* adPage = new SilentDialogsPage(&m_pageDialogs, this);
+    adPage->setObjectName("wbAdvertisement");
 
     const QString base = m_appPath;
-    auto placer = [](QWebEngineView* view) {
-        return [view](int l, int t, int w, int h) { view->setGeometry(l, t, w, h); };
-    };
-    m_wbPreviewImages = std::make_unique<WebEngineBrowser>(m_previewView->page(), placer(m_previewView), base);
-    m_wbCreateImagee = std::make_unique<WebEngineBrowser>(m_hiddenView->page(), placer(m_hiddenView), base);
-    m_wbAdvertisement = std::make_unique<WebEngineBrowser>(m_adView->page(), placer(m_adView), base);
+    m_wbPreviewImages = std::make_unique<WebEngineBrowser>(m_previewView->page(), base);
+    m_wbCreateImagee = std::make_unique<WebEngineBrowser>(hiddenPage, base);
+    m_wbAdvertisement = std::make_unique<WebEngineBrowser>(adPage, base);
     m_logic = std::make_unique<frmPreviewImages>(
         services, PreviewBrowsers{*m_wbPreviewImages, *m_wbCreateImagee, *m_wbAdvertisement}, *this);
     // A thumbnail's full image, or a link out of the advertisement, opens where the person browses.
@@ -121,52 +129,33 @@ PreviewWindow::PreviewWindow(PreviewServices services, QWidget* parent)
             m_logic->runHandler([this, address] { m_logic->openNewWindow(address); });
         });
 
-    // The button row, in the designed tab order.
-    auto* cmdClose = addPictureButton("cmdClose", "Close", "close", {}, 8880, &frmPreviewImages::cmdClose_Click);
-    auto* cmdTutorial = addPictureButton("cmdTutorial", "Tutorial", "tutorial", "You can see its online tutorial here",
-                                         120, &frmPreviewImages::cmdTutorial_Click);
-    auto* cmdCheckDomain = addPictureButton("cmdCheckDomain", "Check Domain", "checkdomain",
-                                            "Open Home Page to selected Web Page.", 4500,
-                                            &frmPreviewImages::cmdCheckDomain_Click);
-    auto* cmdSavePage = addPictureButton("cmdSavePage", "Save Page", "savepage", "Save selected Web Page.", 3000,
-                                         &frmPreviewImages::cmdSavePage_Click);
-    auto* cmdSaveAsPDF = addPictureButton("cmdSaveAsPDF", "Save As Pdf", "savepdf",
-                                          "Save selected Web Page as PDF File.", 1580,
-                                          &frmPreviewImages::cmdSaveAsPDF_Click);
-    auto* cmdInternetSpeed = addPictureButton("cmdInternetSpeed", "Internet Speed", "speed",
-                                              "Check your internet download/upload speed", 7420,
-                                              &frmPreviewImages::cmdInternetSpeed_Click);
-    auto* cmdIpLocation = addPictureButton("cmdIpLocation", "IP Location", "iplocation", "Check your Ip location",
-                                           5960, &frmPreviewImages::cmdIpLocation_Click);
-    QWidget* order[] = {m_cmbWebPage, m_previewView, m_hiddenView,    cmdClose,         m_adView,
-                        cmdTutorial,  cmdCheckDomain, cmdSavePage, cmdSaveAsPDF, cmdInternetSpeed, cmdIpLocation};
-    for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+    m_buttonRow = new ButtonRow(m_client);
+    m_buttonRow->setObjectName("buttonRow");
+    m_buttonRow->setMinimumButtonSize(kDesignedButton);
+    column->addWidget(m_buttonRow);
 
-    connect(m_cmbWebPage, &QComboBox::activated, this, [this](int index) {
-        const std::string entry = m_cmbWebPage->itemText(index).toStdString();
-        runAction([this, entry] { m_logic->cmbWebPage_Click(entry); });
-    });
-
+    buildActions();
     buildMenus();
+    buildButtons();
+
     // Two lines: the link and the page the buttons act on; how the last action ended, or what
-    // Tessaly waits for.
+    // Tessaly waits for. Each is cut at the width the window gives it.
     auto* lines = new QWidget(this);
+    lines->setObjectName("statusLines");
     auto* linesLayout = new QVBoxLayout(lines);
     linesLayout->setContentsMargins(0, 0, 0, 0);
     linesLayout->setSpacing(0);
-    m_status = new QLabel(lines);
+    m_status = new ElidedLabel(lines);
     m_status->setObjectName("linkStatus");
-    m_action = new QLabel(lines);
+    m_status->setAccessibleDescription(tr("Which browser Tessaly is linked to, and the page it works on."));
+    m_action = new ElidedLabel(lines);
     m_action->setObjectName("actionStatus");
-    for (QLabel* l : {m_status, m_action}) {
-        // The lines show page titles and addresses and what browsers say: never as markup.
-        l->setTextFormat(Qt::PlainText);
-        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        l->setMinimumWidth(0);
-        linesLayout->addWidget(l);
-    }
+    m_action->setAccessibleDescription(tr("How the last action ended."));
+    for (QLabel* l : {m_status, m_action}) linesLayout->addWidget(l);
     statusBar()->addWidget(lines, 1);
-    statusBar()->setSizeGripEnabled(false);
+    statusBar()->setSizeGripEnabled(true);
+    showStatus();
+    showActionLine();
     WaitIndicator::instance().attachWindow(
         this,
         [this](const QString& waiting) {
@@ -184,7 +173,13 @@ PreviewWindow::PreviewWindow(PreviewServices services, QWidget* parent)
             return false;
         });
     connect(&m_pageDialogs, &PageDialogCounter::countChanged, this, [this] { showStatus(); });
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Tab goes as the eye reads: the page, then the buttons from left to right.
+    QWidget* previous = m_previewView;
+    for (QToolButton* b : buttons()) {
+        QWidget::setTabOrder(previous, b);
+        previous = b;
+    }
 
     // Key preview: Escape reaches the window's key-down step also while a control (a button, the
     // web view) has the focus.
@@ -199,76 +194,143 @@ PreviewWindow::~PreviewWindow() {
     m_logic.reset();
 }
 
-QWebEngineView* PreviewWindow::addBrowser(const char* name, QRect designRect) {
-    auto* view = new QWebEngineView(m_client);
-    view->setPage(new SilentDialogsPage(&m_pageDialogs, view));
-    view->setObjectName(name);
-    view->setGeometry(designRect);
-    return view;
+// The window's actions, in menu order. Seven are also buttons, placed by `column`.
+void PreviewWindow::buildActions() {
+    using W = frmPreviewImages;
+    const ActionEntry entries[] = {
+        {"mnuAddToAlbum", Menu::File, false, QT_TR_NOOP("&Add Page to Album..."), nullptr, nullptr, nullptr,
+         QT_TR_NOOP("File the page in one of your albums."), {}, -1, logicAction([](W& w) { w.showAddToAlbum(); })},
+        {"mnuExportAlbums", Menu::File, false, QT_TR_NOOP("&Export Albums…"), nullptr, nullptr, nullptr,
+         QT_TR_NOOP("Write albums to a bookmark file or a JSON file."), {}, -1,
+         logicAction([](W& w) { w.exportAlbums(); })},
+        {"mnuImportBookmarks", Menu::File, false, QT_TR_NOOP("&Import Bookmarks…"), nullptr, nullptr, nullptr,
+         QT_TR_NOOP("Read a browser's bookmark file into the albums."), {}, -1,
+         logicAction([](W& w) { w.importBookmarks(); })},
+        {"cmdSavePage", Menu::File, true, QT_TR_NOOP("&Save Page..."), QT_TR_NOOP("Save Page"), "savepage",
+         QT_TR_NOOP("Save selected Web Page."), nullptr, QKeySequence::Save, 2,
+         logicAction([](W& w) { w.cmdSavePage_Click(); })},
+        {"cmdSaveAsPDF", Menu::File, false, QT_TR_NOOP("Save As P&df"), QT_TR_NOOP("Save As Pdf"), "savepdf",
+         QT_TR_NOOP("Save selected Web Page as PDF File."), nullptr, {}, 1,
+         logicAction([](W& w) { w.cmdSaveAsPDF_Click(); })},
+        {"cmdClose", Menu::File, true, QT_TR_NOOP("&Close"), QT_TR_NOOP("Close"), "close", nullptr,
+         QT_TR_NOOP("Close the window."), QKeySequence(Qt::CTRL | Qt::Key_Q), 6,
+         logicAction([](W& w) { w.cmdClose_Click(); })},
+        {"mnuGallery", Menu::Pages, false, QT_TR_NOOP("Image &Gallery of This Page"), nullptr, nullptr, nullptr,
+         QT_TR_NOOP("Show the images of the page as a gallery."), {}, -1,
+         logicAction([](W& w) { w.showGalleryOfCurrentPage(); })},
+        {"mnuSlideshow", Menu::Pages, false, QT_TR_NOOP("&Slideshow"), nullptr, nullptr, nullptr,
+         QT_TR_NOOP("Play the images of the last gallery as a slideshow."), {}, -1,
+         logicAction([](W& w) { w.ShowSlideShow(); })},
+        {"mnuVideoPage", Menu::Pages, false, QT_TR_NOOP("&Video Page"), nullptr, nullptr, nullptr,
+         QT_TR_NOOP("Make the video page of the page."), {}, -1, logicAction([](W& w) { w.showVideoPage(); })},
+        {"mnuAlbumPage", Menu::Pages, false, QT_TR_NOOP("A&lbum Page..."), nullptr, nullptr, nullptr,
+         QT_TR_NOOP("Make the page of one of your albums."), {}, -1, logicAction([](W& w) { w.ShowAlbumPage(); })},
+        {"mnuSaveImages", Menu::Pages, false, QT_TR_NOOP("Save &Images of This Page…"), nullptr, nullptr, nullptr,
+         QT_TR_NOOP("Save the images of the gallery or of the page to a folder."), {}, -1,
+         [](PreviewWindow& w) { w.showSaveImages(); }},
+        {"mnuAdvertisement", Menu::Pages, true, QT_TR_NOOP("A&dvertisement"), nullptr, nullptr, nullptr,
+         QT_TR_NOOP("Show the advertisement page."), {}, -1, logicAction([](W& w) { w.ShowAdPage(); })},
+        {"cmdCheckDomain", Menu::Tools, false, QT_TR_NOOP("Check &Domain"), QT_TR_NOOP("Check Domain"),
+         "checkdomain", QT_TR_NOOP("Open Home Page to selected Web Page."), nullptr, {}, 3,
+         logicAction([](W& w) { w.cmdCheckDomain_Click(); })},
+        {"cmdInternetSpeed", Menu::Tools, false, QT_TR_NOOP("Internet &Speed"), QT_TR_NOOP("Internet Speed"),
+         "speed", QT_TR_NOOP("Check your internet download/upload speed"), nullptr, {}, 5,
+         logicAction([](W& w) { w.cmdInternetSpeed_Click(); })},
+        {"cmdIpLocation", Menu::Tools, false, QT_TR_NOOP("&IP Location"), QT_TR_NOOP("IP Location"), "iplocation",
+         QT_TR_NOOP("Check your Ip location"), nullptr, {}, 4, logicAction([](W& w) { w.cmdIpLocation_Click(); })},
+        {"cmdTutorial", Menu::Help, false, QT_TR_NOOP("&Tutorial"), QT_TR_NOOP("Tutorial"), "tutorial",
+         QT_TR_NOOP("You can see its online tutorial here"), nullptr, QKeySequence::HelpContents, 0,
+         logicAction([](W& w) { w.cmdTutorial_Click(); })},
+        {"mnuAbout", Menu::Help, true, QT_TR_NOOP("&About Tessaly..."), nullptr, nullptr, nullptr,
+         QT_TR_NOOP("Show the program's title, version and notice."), {}, -1, [](PreviewWindow& w) { w.showAbout(); }},
+    };
+    for (const ActionEntry& e : entries) {
+        auto* action = new QAction(tr(e.menuText), this);
+        action->setObjectName(e.name);
+        if (e.caption) action->setIconText(tr(e.caption));
+        if (e.picture) action->setIcon(picture(e.picture));
+        // The tooltip where there is one, else the status tip, describes the action.
+        const QString toolTip = e.toolTip ? tr(e.toolTip) : QString();
+        const QString statusTip = e.statusTip ? tr(e.statusTip) : toolTip;
+        action->setToolTip(toolTip.isEmpty() ? action->iconText() : toolTip);
+        action->setStatusTip(statusTip);
+        action->setWhatsThis(statusTip);
+        action->setProperty("buttonToolTip", toolTip);
+        action->setProperty("column", e.column);
+        action->setProperty("menu", static_cast<int>(e.menu));
+        action->setProperty("separatorBefore", e.separatorBefore);
+        if (!e.shortcut.isEmpty()) {
+            action->setShortcut(e.shortcut);
+            action->setShortcutContext(Qt::WindowShortcut);
+        }
+        connect(action, &QAction::triggered, this, [this, run = e.run] { run(*this); });
+        // Shortcuts work while the menu bar is closed or hidden.
+        addAction(action);
+    }
 }
 
-QToolButton* PreviewWindow::addPictureButton(const char* name, const QString& caption, const QString& picture,
-                                             const QString& tooltip, int left, void (frmPreviewImages::*handler)()) {
-    auto* b = new QToolButton(m_client);
-    b->setObjectName(name);
-    b->setText(caption);
-    b->setIcon(QIcon(m_appPath + "/icons/" + picture + ".png"));
-    b->setIconSize(QSize(16, 16));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setGeometry(twipsRect(left, kButtonTop, kButtonWidth, kButtonHeight));
-    b->setFocusPolicy(Qt::StrongFocus);
-    if (!tooltip.isEmpty()) b->setToolTip(tooltip);
-    connect(b, &QToolButton::clicked, this, [this, handler] { runAction([this, handler] { ((*m_logic).*handler)(); }); });
-    return b;
+QIcon PreviewWindow::picture(const QString& name) const {
+    QIcon icon;
+    icon.addFile(m_appPath + "/icons/" + name + ".png", QSize(16, 16));
+    icon.addFile(m_appPath + "/icons/" + name + "@2x.png", QSize(32, 32));
+    return icon;
 }
 
-QToolButton* PreviewWindow::button(const QString& name) const { return m_client->findChild<QToolButton*>(name); }
+QAction* PreviewWindow::action(const QString& name) const { return findChild<QAction*>(name, Qt::FindDirectChildrenOnly); }
 
 void PreviewWindow::buildMenus() {
-    auto run = [this](auto fn) { return [this, fn] { runAction([this, fn] { fn(*m_logic); }); }; };
-
-    QMenu* file = menuBar()->addMenu("&File");
-    file->addAction("&Add Page to Album...", this, run([](frmPreviewImages& w) { w.showAddToAlbum(); }));
-    file->addAction("&Export Albums…", this, run([](frmPreviewImages& w) { w.exportAlbums(); }))
-        ->setObjectName("mnuExportAlbums");
-    file->addAction("&Import Bookmarks…", this, run([](frmPreviewImages& w) { w.importBookmarks(); }))
-        ->setObjectName("mnuImportBookmarks");
-    file->addSeparator();
-    file->addAction("&Save Page...", this, run([](frmPreviewImages& w) { w.cmdSavePage_Click(); }));
-    file->addAction("Save As P&df", this, run([](frmPreviewImages& w) { w.cmdSaveAsPDF_Click(); }));
-    file->addSeparator();
-    file->addAction("&Close", this, run([](frmPreviewImages& w) { w.cmdClose_Click(); }));
-
-    m_webPageMenu = menuBar()->addMenu("&Web Page");
+    menuBar()->setAccessibleName(tr("Menus"));
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->setObjectName("fileMenu");
+    m_webPageMenu = menuBar()->addMenu(tr("&Web Page"));
     m_webPageMenu->setObjectName("webPageMenu");
     connect(m_webPageMenu, &QMenu::aboutToShow, this, [this] {
         m_logic->runHandler([this] { m_logic->FillPageList(); });
         m_logic->refreshLinkStatus();
         rebuildWebPageMenu();
     });
-
-    m_pagesMenu = menuBar()->addMenu("&Pages");
+    m_pagesMenu = menuBar()->addMenu(tr("&Pages"));
     m_pagesMenu->setObjectName("pagesMenu");
-    m_pagesMenu->addAction("Image &Gallery of This Page", this,
-                           run([](frmPreviewImages& w) { w.showGalleryOfCurrentPage(); }));
-    m_pagesMenu->addAction("&Slideshow", this, run([](frmPreviewImages& w) { w.ShowSlideShow(); }));
-    m_pagesMenu->addAction("&Video Page", this, run([](frmPreviewImages& w) { w.showVideoPage(); }));
-    m_pagesMenu->addAction("A&lbum Page...", this, run([](frmPreviewImages& w) { w.ShowAlbumPage(); }));
-    m_pagesMenu->addAction(QString::fromUtf8("Save &Images of This Page\u2026"), this, [this] { showSaveImages(); });
-    m_pagesMenu->addSeparator();
-    m_pagesMenu->addAction("A&dvertisement", this, run([](frmPreviewImages& w) { w.ShowAdPage(); }));
-
-    QMenu* tools = menuBar()->addMenu("&Tools");
-    tools->addAction("Check &Domain", this, run([](frmPreviewImages& w) { w.cmdCheckDomain_Click(); }));
-    tools->addAction("Internet &Speed", this, run([](frmPreviewImages& w) { w.cmdInternetSpeed_Click(); }));
-    tools->addAction("&IP Location", this, run([](frmPreviewImages& w) { w.cmdIpLocation_Click(); }));
-
-    QMenu* help = menuBar()->addMenu("&Help");
+    QMenu* tools = menuBar()->addMenu(tr("&Tools"));
+    tools->setObjectName("toolsMenu");
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName("helpMenu");
-    help->addAction("&Tutorial", this, run([](frmPreviewImages& w) { w.cmdTutorial_Click(); }));
-    help->addSeparator();
-    help->addAction("&About Tessaly...", this, [this] { showAbout(); });
+    QMenu* menus[] = {file, m_pagesMenu, tools, help};
+    for (QAction* a : actions()) {
+        QMenu* menu = menus[a->property("menu").toInt()];
+        if (a->property("separatorBefore").toBool()) menu->addSeparator();
+        menu->addAction(a);
+    }
+    for (QMenu* m : {file, m_webPageMenu, m_pagesMenu, tools, help}) m->setToolTipsVisible(true);
 }
+
+void PreviewWindow::buildButtons() {
+    QList<QAction*> tools;
+    for (QAction* a : actions())
+        if (a->property("column").toInt() >= 0) tools << a;
+    std::sort(tools.begin(), tools.end(),
+              [](QAction* a, QAction* b) { return a->property("column").toInt() < b->property("column").toInt(); });
+    for (QAction* a : tools) {
+        auto* b = new PictureButton(m_buttonRow);
+        b->setObjectName(a->objectName());
+        b->setText(a->iconText());
+        b->setIcon(a->icon());
+        b->setIconSize(QSize(16, 16));
+        const QString toolTip = a->property("buttonToolTip").toString();
+        b->setToolTip(toolTip);
+        b->setStatusTip(a->statusTip());
+        b->setAccessibleName(a->iconText());
+        b->setAccessibleDescription(toolTip.isEmpty() ? a->statusTip() : toolTip);
+        connect(b, &QToolButton::clicked, a, &QAction::trigger);
+        m_buttonRow->addButton(b);
+    }
+}
+
+QList<QToolButton*> PreviewWindow::buttons() const {
+    return m_buttonRow->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+QToolButton* PreviewWindow::button(const QString& name) const { return m_buttonRow->findChild<QToolButton*>(name); }
 
 void PreviewWindow::showAbout() {
     if (!m_aboutDialog) m_aboutDialog = new AboutDialog(m_logic->aboutForm(), m_appPath, this);
@@ -301,26 +363,29 @@ void PreviewWindow::runAction(const std::function<void()>& handler) {
     m_logic->runAction(handler);
 }
 
+void PreviewWindow::pickPage(int index) {
+    if (index < 0 || index >= m_pageEntries.size()) return;
+    const std::string entry = m_pageEntries[index].toStdString();
+    runAction([this, entry] { m_logic->cmbWebPage_Click(entry); });
+}
+
 // Each entry shows the page's title and its address, with percent-escapes decoded for reading
 // only: the pick hands the list's own text to the lookup. Long entries lose their middle.
 void PreviewWindow::rebuildWebPageMenu() {
     m_webPageMenu->clear();
-    if (m_cmbWebPage->count() == 0) {
-        m_webPageMenu->addAction("(no open browser page)")->setEnabled(false);
+    if (m_pageEntries.isEmpty()) {
+        m_webPageMenu->addAction(tr("(no open browser page)"))->setEnabled(false);
         return;
     }
     const QFontMetrics metrics(m_webPageMenu->font());
-    for (int i = 0; i < m_cmbWebPage->count(); ++i) {
-        const QString entry = m_cmbWebPage->itemText(i);
+    for (int i = 0; i < m_pageEntries.size(); ++i) {
+        const QString entry = m_pageEntries[i];
         const QString address = QUrl::fromPercentEncoding(entry.toUtf8());
         const QString title = i < static_cast<int>(m_pages.size()) ? QString::fromStdString(m_pages[i].title).simplified()
                                                                    : QString();
         QString label = title.isEmpty() || title == address ? address : title + QString::fromUtf8(" — ") + address;
         label = metrics.elidedText(label, Qt::ElideMiddle, kMenuEntryWidth);
-        QAction* action = m_webPageMenu->addAction(QString(label).replace('&', "&&"), this, [this, i] {
-            m_cmbWebPage->setCurrentIndex(i);
-            emit m_cmbWebPage->activated(i);
-        });
+        QAction* action = m_webPageMenu->addAction(QString(label).replace('&', "&&"), this, [this, i] { pickPage(i); });
         action->setData(entry);
         action->setToolTip(plainToolTip(title.isEmpty() ? address : title + "\n" + address));
         action->setCheckable(true);
@@ -329,6 +394,24 @@ void PreviewWindow::rebuildWebPageMenu() {
 }
 
 void PreviewWindow::showAndLoad() {
+    // The designed client area with the menu and status bars, made smaller where the screen is.
+    ensurePolished();
+    // Captions longer than the design's (a larger font, a translation) widen the first size so
+    // that the buttons still take one row.
+    QSize size = kDesignedClient;
+    const QMargins margins = m_client->layout()->contentsMargins();
+    size.setWidth(std::max(size.width(), m_buttonRow->sizeHint().width() + margins.left() + margins.right()));
+    size.rheight() += menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
+    if (const QScreen* screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        size = size.boundedTo(room.size()).expandedTo(minimumSizeHint());
+        resize(size);
+        QRect placed(room.topLeft() + QPoint((room.width() - size.width()) / 2, (room.height() - size.height()) / 2),
+                     size);
+        move(std::max(placed.left(), room.left()), std::max(placed.top(), room.top()));
+    } else {
+        resize(size);
+    }
     show();
     m_logic->Form_Load();
 }
@@ -338,13 +421,8 @@ void PreviewWindow::closeView() { close(); }
 void PreviewWindow::setPageList(const std::vector<PageListEntry>& pages, int current) {
     m_pages = pages;
     m_currentPage = current;
-    m_cmbWebPage->clear();
-    for (const auto& p : pages) m_cmbWebPage->addItem(QString::fromStdString(p.text));
-    if (current >= 0) m_cmbWebPage->setCurrentIndex(current);
-}
-
-std::string PreviewWindow::txtHtmlCode() const {
-    return m_txtHtmlCode->toPlainText().replace("\n", "\r\n").toStdString();
+    m_pageEntries.clear();
+    for (const auto& p : pages) m_pageEntries << QString::fromStdString(p.text);
 }
 
 void PreviewWindow::setLinkStatus(const std::string& text) {
@@ -363,10 +441,7 @@ void PreviewWindow::showStatus() {
                                : tr("%1 page dialogs were answered without showing them.").arg(dialogs);
     }
     m_linkText = link + suffix;
-    const QFontMetrics metrics = m_status->fontMetrics();
-    const int room = std::max(kStatusWidth / 3, kStatusWidth - metrics.horizontalAdvance(suffix));
-    m_status->setText(metrics.elidedText(link, Qt::ElideRight, room) + suffix);
-    m_status->setToolTip(plainToolTip(m_linkText));
+    m_status->setFullText(link, suffix);
 }
 
 void PreviewWindow::setActionStatus(const std::string& text) {
@@ -377,7 +452,7 @@ void PreviewWindow::setActionStatus(const std::string& text) {
 QString PreviewWindow::actionStatusText() const { return m_waitingText.isEmpty() ? m_actionText : m_waitingText; }
 
 void PreviewWindow::showActionLine() {
-    setElided(m_action, actionStatusText());
+    m_action->setFullText(actionStatusText());
     // Painted now: a wait shows its line while it lasts, not after.
     m_action->repaint();
 }

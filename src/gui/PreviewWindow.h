@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QComboBox>
+#include <QAction>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QToolButton>
 #include <QWebEngineView>
@@ -12,6 +11,7 @@
 
 #include "AboutDialog.h"
 #include "SaveImagesDialog.h"
+#include "WindowParts.h"
 #include "preview_window/frmPreviewImages.h"
 #include "webengine/SilentDialogsPage.h"
 #include "webengine/WebEngineBrowser.h"
@@ -19,8 +19,9 @@
 namespace tessaly {
 
 // The preview window's widget: the preview browser above a row of seven picture buttons, a menu
-// bar for the operations that have no button, and a status line for the browser link. Every
-// event goes to frmPreviewImages.
+// bar for the operations that have no button, and a status line for the browser link. Buttons and
+// menu entries are the window's actions, each made once from one list. The two browsers that no
+// one sees are pages without a view. Every event goes to frmPreviewImages.
 class PreviewWindow : public QMainWindow, public PreviewView {
     Q_OBJECT
 public:
@@ -36,8 +37,15 @@ public:
     QWebEngineView* previewView() const { return m_previewView; }
     QMenu* pagesMenu() const { return m_pagesMenu; }
     QToolButton* button(const QString& name) const;
+    // The window's action of that name (the button's name for the seven that have a button).
+    QAction* action(const QString& name) const;
+    // The picture buttons in the order they are shown.
+    QList<QToolButton*> buttons() const;
 
-    // Shows the window and runs its load step.
+    // Runs an operation of the logic as an action the person chose (status line, failures shown).
+    void runLogicAction(const std::function<void(frmPreviewImages&)>& fn);
+
+    // Shows the window, at its designed size where the screen has the room, and runs its load step.
     void showAndLoad();
 
     // Shows the About window (Help, About), modal to this window; the same dialog each time.
@@ -61,7 +69,6 @@ public:
     QString linkStatusText() const { return m_linkText; }
     QString actionStatusText() const;
     QMenu* webPageMenu() const { return m_webPageMenu; }
-    std::string txtHtmlCode() const override;
 
 signals:
     // The window was closed, by any way.
@@ -72,10 +79,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QToolButton* addPictureButton(const char* name, const QString& caption, const QString& picture,
-                                  const QString& tooltip, int left, void (frmPreviewImages::*handler)());
-    QWebEngineView* addBrowser(const char* name, QRect designRect);
+    struct ActionEntry;
+    void buildActions();
     void buildMenus();
+    void buildButtons();
+    QIcon picture(const QString& name) const;
+    void pickPage(int index);
     void rebuildWebPageMenu();
     void showActionLine();
     void runAction(const std::function<void()>& handler);
@@ -83,16 +92,14 @@ private:
 
     QString m_appPath;
     QWidget* m_client = nullptr;
-    QLabel* m_label1 = nullptr;
-    QLabel* m_label2 = nullptr;
-    QComboBox* m_cmbWebPage = nullptr;
+    ButtonRow* m_buttonRow = nullptr;
     QWebEngineView* m_previewView = nullptr;
-    QWebEngineView* m_hiddenView = nullptr;
-    QWebEngineView* m_adView = nullptr;
     QMenu* m_webPageMenu = nullptr;
     QMenu* m_pagesMenu = nullptr;
-    QLabel* m_status = nullptr;
-    QLabel* m_action = nullptr;
+    ElidedLabel* m_status = nullptr;
+    ElidedLabel* m_action = nullptr;
+    // The entries of the Web Page list, as the host gave them.
+    QStringList m_pageEntries;
     QString m_linkText;
     QString m_actionText;
     QString m_waitingText;
@@ -100,7 +107,6 @@ private:
     int m_currentPage = -1;
     std::string m_linkStatus;
     PageDialogCounter m_pageDialogs;
-    QPlainTextEdit* m_txtHtmlCode = nullptr;
     std::unique_ptr<WebEngineBrowser> m_wbPreviewImages;
     std::unique_ptr<WebEngineBrowser> m_wbCreateImagee;
     std::unique_ptr<WebEngineBrowser> m_wbAdvertisement;

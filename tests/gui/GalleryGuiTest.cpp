@@ -104,7 +104,7 @@ protected:
         state.AppPath = copyResources(programFolder).toStdString();
         state.PageAddress = "127.0.0.1/page.html";
         test::serveGalleryFixture(server);
-        tab = std::make_unique<WebEngineBrowser>(&tabPage, nullptr, programFolder.path());
+        tab = std::make_unique<WebEngineBrowser>(&tabPage, programFolder.path());
         window = std::make_unique<PreviewWindow>(services());
         window->showAndLoad();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

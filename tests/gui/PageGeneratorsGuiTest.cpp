@@ -100,12 +100,6 @@ protected:
 };
 
 TEST_F(PageGeneratorsGui, TheSlideshowPlaysInThePreviewBrowser) {
-    auto* box = window->findChild<QPlainTextEdit*>("txtHtmlCode");
-    ASSERT_NE(box, nullptr);
-    EXPECT_FALSE(box->isVisible());
-    EXPECT_EQ(box->geometry(), QRect(0, -533, 505, 401));
-    EXPECT_EQ(window->txtHtmlCode(), SlideShowTemplate());
-
     for (int i = 1; i <= 3; ++i)
         db->execute("INSERT INTO ImageList (Image_url) VALUES (?)",
                     {QUrl::fromLocalFile(QString(TESSALY_TEST_DATA "/slides/slide%1.png").arg(i)).toString().toStdString()});
@@ -202,7 +196,7 @@ TEST(PostFormPageGui, ShowsTheWaitingPictureUntilTheSiteAnswers) {
     QWebEngineView view;
     view.resize(300, 120);
     view.settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    WebEngineBrowser browser(view.page(), {}, TESSALY_RESOURCE_DIR);
+    WebEngineBrowser browser(view.page(), TESSALY_RESOURCE_DIR);
     view.show();
     browser.Document()->clear();
     browser.Document()->write(postFormPage("Holidays", "http://127.0.0.1:9/Quillet", kImagesPagePath,

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QAction>
 #include <QPlatformSurfaceEvent>
 #include <QTest>
 #include <QWebEnginePage>
@@ -13,6 +14,7 @@
 
 #include "PreviewWindow.h"
 #include "browser_host/MemoryBrowserHost.h"
+#include "shared/MakerSite.h"
 #include "support/GuiHelpers.h"
 #include "support/TestDoubles.h"
 #include "webengine/PageScript.h"
@@ -35,38 +37,84 @@ protected:
 
 TEST_F(PreviewWindowGui, ShowsThePreviewBrowserAboveSevenPictureButtons) {
     EXPECT_EQ(window->windowTitle(), "Tessaly");
-    EXPECT_EQ(window->centralWidget()->size(), QSize(693, 689));
-    EXPECT_EQ(window->previewView()->geometry(), QRect(5, 20, 683, 623));
+    // The designed size where the screen has room; wider where the captions need it.
+    EXPECT_EQ(window->centralWidget()->height(), 689);
+    EXPECT_GE(window->centralWidget()->width(), 693);
+    EXPECT_LT(window->minimumSize().width(), 693);
+    EXPECT_LT(window->minimumSize().height(), 600);
+    EXPECT_NE(window->maximumSize(), window->minimumSize()) << "the window resizes";
 
     struct {
         const char* name;
         const char* caption;
-        int left;
         const char* tip;
     } buttons[] = {
-        {"cmdTutorial", "Tutorial", 8, "You can see its online tutorial here"},
-        {"cmdSaveAsPDF", "Save As Pdf", 105, "Save selected Web Page as PDF File."},
-        {"cmdSavePage", "Save Page", 200, "Save selected Web Page."},
-        {"cmdCheckDomain", "Check Domain", 300, "Open Home Page to selected Web Page."},
-        {"cmdIpLocation", "IP Location", 397, "Check your Ip location"},
-        {"cmdInternetSpeed", "Internet Speed", 495, "Check your internet download/upload speed"},
-        {"cmdClose", "Close", 592, ""},
+        {"cmdTutorial", "Tutorial", "You can see its online tutorial here"},
+        {"cmdSaveAsPDF", "Save As Pdf", "Save selected Web Page as PDF File."},
+        {"cmdSavePage", "Save Page", "Save selected Web Page."},
+        {"cmdCheckDomain", "Check Domain", "Open Home Page to selected Web Page."},
+        {"cmdIpLocation", "IP Location", "Check your Ip location"},
+        {"cmdInternetSpeed", "Internet Speed", "Check your internet download/upload speed"},
+        {"cmdClose", "Close", ""},
     };
-    for (const auto& b : buttons) {
+    const QList<QToolButton*> row = window->buttons();
+    ASSERT_EQ(row.size(), 7);
+    int left = -1;
+    for (std::size_t i = 0; i < std::size(buttons); ++i) {
+        const auto& b = buttons[i];
         QToolButton* button = window->button(b.name);
         ASSERT_NE(button, nullptr) << b.name;
+        EXPECT_EQ(row[static_cast<int>(i)], button) << b.name;
         EXPECT_EQ(button->text(), b.caption);
-        EXPECT_EQ(button->geometry(), QRect(b.left, 648, 97, 39)) << b.name;
         EXPECT_EQ(button->toolTip(), b.tip);
         EXPECT_FALSE(button->icon().isNull()) << b.name;
         EXPECT_TRUE(button->isVisible());
+        EXPECT_GE(button->width(), 97) << b.name;
+        const QPoint at = button->mapTo(window.get(), QPoint(0, 0));
+        EXPECT_GT(at.x(), left) << "one row, left to right";
+        EXPECT_GT(at.y(), window->previewView()->mapTo(window.get(), QPoint(0, 0)).y() +
+                              window->previewView()->height() - 1)
+            << "below the page";
+        left = at.x();
     }
-    auto* hidden = window->findChild<QWebEngineView*>("wbCreateImagee");
-    EXPECT_EQ(hidden->geometry().top(), -200);
-    EXPECT_FALSE(window->findChild<QWidget*>("cmbWebPage")->isVisible());
+    // The browsers no one sees are pages without a view; the Web Page list is the menu.
+    EXPECT_EQ(window->findChildren<QWebEngineView*>().size(), 1);
+    EXPECT_EQ(window->findChild<QWidget*>("cmbWebPage"), nullptr);
+    EXPECT_EQ(window->hiddenBrowser().page()->objectName(), "wbCreateImagee");
 
     test::pumpFor(1500);
     window->grab().save(test::screenshotPath("preview-window"));
+}
+
+// Each tool is one action: its button and its menu entry trigger it, and the shortcuts a Linux
+// desktop expects reach it.
+TEST_F(PreviewWindowGui, ButtonsAndMenuEntriesAreOneActionEach) {
+    const QList<QMenu*> menus = window->menuBar()->findChildren<QMenu*>();
+    for (QToolButton* b : window->buttons()) {
+        QAction* action = window->action(b->objectName());
+        ASSERT_NE(action, nullptr) << b->objectName().toStdString();
+        EXPECT_EQ(action->iconText(), b->text());
+        int inMenus = 0;
+        for (QMenu* m : menus) inMenus += m->actions().count(action);
+        EXPECT_EQ(inMenus, 1) << b->objectName().toStdString();
+    }
+    struct {
+        const char* name;
+        QKeySequence keys;
+    } shortcuts[] = {{"cmdTutorial", QKeySequence(Qt::Key_F1)},
+                     {"cmdSavePage", QKeySequence(Qt::CTRL | Qt::Key_S)},
+                     {"cmdClose", QKeySequence(Qt::CTRL | Qt::Key_Q)}};
+    for (const auto& s : shortcuts) EXPECT_EQ(window->action(s.name)->shortcut(), s.keys) << s.name;
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_F1);
+    ASSERT_EQ(host.created.size(), 1u);
+    EXPECT_EQ(host.created[0]->navigations, std::vector<std::string>{productPageAddress()});
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Q,
+                    Qt::ControlModifier);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(app.ended, 1);
 }
 
 // Counts the native windows made for the preview window: a window that is replaced by a new

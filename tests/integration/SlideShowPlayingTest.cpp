@@ -23,7 +23,7 @@ std::string slideAddress(int i) {
 class SlideShowPlaying : public ::testing::Test {
 protected:
     QWebEnginePage page;
-    WebEngineBrowser browser{&page, {}, TESSALY_RESOURCE_DIR};
+    WebEngineBrowser browser{&page, TESSALY_RESOURCE_DIR};
 
     void show(const std::vector<std::string>& addresses) {
         std::string html = slideShowHead();

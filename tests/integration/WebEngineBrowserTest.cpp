@@ -19,23 +19,13 @@ namespace {
 class WebEngineBrowserTest : public ::testing::Test {
 protected:
     QWebEnginePage page;
-    QRect placed;
-    WebEngineBrowser browser{&page, [this](int l, int t, int w, int h) { placed = QRect(l, t, w, h); },
-                             TESSALY_RESOURCE_DIR};
+    WebEngineBrowser browser{&page, TESSALY_RESOURCE_DIR};
 
     void load(const std::string& address) {
         browser.Navigate(address);
         ASSERT_TRUE(test::pumpUntil([&] { return !browser.Busy(); }, 15000));
     }
 };
-
-TEST_F(WebEngineBrowserTest, PlacementIsInTwips) {
-    browser.setHeight(9350);
-    browser.setWidth(10250);
-    browser.setTop(300);
-    browser.setLeft(80);
-    EXPECT_EQ(placed, QRect(5, 20, 683, 623));
-}
 
 TEST_F(WebEngineBrowserTest, ReadsTheImagesOfALoadedPage) {
     load(TESSALY_TEST_DATA "/pages/three-images.html");

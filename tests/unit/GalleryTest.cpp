@@ -105,7 +105,6 @@ TEST(GalleryHead, HasFortyOneLinesEndingInCrLfAndOneStylesheetReference) {
     EXPECT_EQ(lines[17], "href=\"ps.css\" type=text/css ");
     EXPECT_EQ(countOf(head, "ps.css"), 1u);
     EXPECT_EQ(lines[40], "          <TD class=\"h mf\" noWrap align=middle>");
-    EXPECT_EQ(frmAbout().txtBaseHtmlCode(), head);
 }
 
 TEST(GalleryHead, StylesheetReferencePointsIntoTheProgramFolder) {
@@ -193,7 +192,7 @@ TEST_F(Gallery, WholePagesForOneFourAndFiveImages) {
         EXPECT_EQ(state.PageHtml, expected) << n << " images";
     }
     EXPECT_TRUE(prompts.shown.empty());
-    EXPECT_TRUE(window->aboutFormLoaded());
+    EXPECT_FALSE(window->aboutFormLoaded()) << "the head template is the gallery builder's own";
 }
 
 TEST_F(Gallery, FiveImagesLeaveTheLastRowOpenAndFourCloseIt) {

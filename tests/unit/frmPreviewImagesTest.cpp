@@ -17,15 +17,8 @@ protected:
     }
 };
 
-TEST_F(PreviewWindowLogic, LoadPlacesTheBrowsersAndShowsTheAdvertisement) {
+TEST_F(PreviewWindowLogic, LoadShowsTheAdvertisement) {
     window->Form_Load();
-    EXPECT_EQ(preview.placements, (std::vector<std::string>{"height", "width", "top", "left"}));
-    EXPECT_EQ(preview.left, 80);
-    EXPECT_EQ(preview.top, 300);
-    EXPECT_EQ(preview.width, 10250);
-    EXPECT_EQ(preview.height, 9350);
-    EXPECT_EQ(ad.top, -3000);
-    EXPECT_EQ(hidden.top, -3000);
     EXPECT_EQ(preview.navigations, std::vector<std::string>{MakerSiteRoot() + "/Quillet Winner Small.html"});
     EXPECT_TRUE(hidden.navigations.empty());
     EXPECT_EQ(app.pointers, (std::vector<int>{11, 0}));

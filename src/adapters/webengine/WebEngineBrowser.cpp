@@ -46,10 +46,13 @@ QString describeLoadFailure(const QWebEngineLoadingInfo& info, const QString& ce
     return text;
 }
 
-// The embedded browser's name in log messages: its view's object name (wbPreviewImages, ...).
-QString pageName(const QWebEnginePage* page) { return page && page->parent() ? page->parent()->objectName() : QString(); }
-
-int px(float twips) { return static_cast<int>(std::lround(twips / 15.0f)); }
+// The embedded browser's name in log messages: the page's own object name (wbPreviewImages, ...),
+// else its view's.
+QString pageName(const QWebEnginePage* page) {
+    if (!page) return {};
+    if (!page->objectName().isEmpty()) return page->objectName();
+    return page->parent() ? page->parent()->objectName() : QString();
+}
 
 // How long the servers of other sites' images get to tell their sizes, all together.
 constexpr int kSizeProbeTimeoutMs = 10000;
@@ -127,8 +130,8 @@ private:
 
 }  // namespace
 
-WebEngineBrowser::WebEngineBrowser(QWebEnginePage* page, Placer placer, QString baseFolder, QObject* parent)
-    : QObject(parent), m_page(page), m_placer(std::move(placer)), m_baseFolder(std::move(baseFolder)) {
+WebEngineBrowser::WebEngineBrowser(QWebEnginePage* page, QString baseFolder, QObject* parent)
+    : QObject(parent), m_page(page), m_baseFolder(std::move(baseFolder)) {
     auto* s = page->settings();
     // Every image of a page gets a timing entry, not only the first 250: the script runs before
     // the page's own and before any picture has arrived.
@@ -180,27 +183,6 @@ void WebEngineBrowser::setNewWindowHandler(std::function<void(const std::string&
 }
 
 WebEngineBrowser::~WebEngineBrowser() = default;
-
-void WebEngineBrowser::setLeft(float twips) {
-    m_left = twips;
-    place();
-}
-void WebEngineBrowser::setTop(float twips) {
-    m_top = twips;
-    place();
-}
-void WebEngineBrowser::setWidth(float twips) {
-    m_width = twips;
-    place();
-}
-void WebEngineBrowser::setHeight(float twips) {
-    m_height = twips;
-    place();
-}
-
-void WebEngineBrowser::place() {
-    if (m_placer) m_placer(px(m_left), px(m_top), px(m_width), px(m_height));
-}
 
 QUrl WebEngineBrowser::addressToUrl(const std::string& address) {
     const QString text = QString::fromStdString(address);

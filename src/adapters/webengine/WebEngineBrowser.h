@@ -14,21 +14,16 @@ namespace tessaly {
 
 class ImageSizeProbe;
 
-// The embedded browser control on a Qt WebEngine page. Placement is handed to a callback in
-// pixels (twips / 15), since the widget that shows the page belongs to the window.
+// The embedded browser control on a Qt WebEngine page. Where the page is shown, if at all, is the
+// window's business: the window's layout places the view of a shown page.
 class WebEngineBrowser : public QObject, public EmbeddedBrowser {
     Q_OBJECT
 public:
-    using Placer = std::function<void(int left, int top, int width, int height)>;
     // `baseFolder` is where written pages are based, so that their local files (stylesheet,
     // pictures) load; it is the program's resource folder.
-    WebEngineBrowser(QWebEnginePage* page, Placer placer, QString baseFolder, QObject* parent = nullptr);
+    WebEngineBrowser(QWebEnginePage* page, QString baseFolder, QObject* parent = nullptr);
     ~WebEngineBrowser() override;
 
-    void setLeft(float twips) override;
-    void setTop(float twips) override;
-    void setWidth(float twips) override;
-    void setHeight(float twips) override;
     void Navigate(const std::string& address) override;
     bool Busy() override;
     int ReadyState() override;
@@ -52,12 +47,8 @@ public:
     ImageSizeProbe* imageSizeProbe();
 
 private:
-    void place();
-
     QPointer<QWebEnginePage> m_page;
-    Placer m_placer;
     QString m_baseFolder;
-    float m_left = 0, m_top = 0, m_width = 0, m_height = 0;
     bool m_loading = false;
     QString m_loadError;
     QString m_certificateError;  // the description of a certificate refused during this load

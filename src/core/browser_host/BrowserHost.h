@@ -96,11 +96,6 @@ public:
 class EmbeddedBrowser {
 public:
     virtual ~EmbeddedBrowser() = default;
-    // Placement in twips (15 twips to a pixel).
-    virtual void setLeft(float twips) = 0;
-    virtual void setTop(float twips) = 0;
-    virtual void setWidth(float twips) = 0;
-    virtual void setHeight(float twips) = 0;
     // Starts loading and returns at once.
     virtual void Navigate(const std::string& address) = 0;
     // True from Navigate until the page has finished loading.

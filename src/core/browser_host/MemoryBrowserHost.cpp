@@ -168,23 +168,6 @@ std::shared_ptr<BrowserApplication> MemoryBrowserHost::createBrowserApplication(
     return app;
 }
 
-void MemoryEmbeddedBrowser::setLeft(float twips) {
-    left = twips;
-    placements.push_back("left");
-}
-void MemoryEmbeddedBrowser::setTop(float twips) {
-    top = twips;
-    placements.push_back("top");
-}
-void MemoryEmbeddedBrowser::setWidth(float twips) {
-    width = twips;
-    placements.push_back("width");
-}
-void MemoryEmbeddedBrowser::setHeight(float twips) {
-    height = twips;
-    placements.push_back("height");
-}
-
 void MemoryEmbeddedBrowser::Navigate(const std::string& address) {
     navigations.push_back(address);
     m_busyLeft = busyPolls;

@@ -89,10 +89,7 @@ public:
 
 class MemoryEmbeddedBrowser : public EmbeddedBrowser {
 public:
-    float left = 0, top = 0, width = 0, height = 0;
     std::vector<std::string> navigations;
-    // Placement calls in order, as "left", "top", "width", "height".
-    std::vector<std::string> placements;
     // How many Busy() calls answer true after a Navigate.
     int busyPolls = 0;
     int readyState = 4;
@@ -100,10 +97,6 @@ public:
     std::string failedLoad;
     std::shared_ptr<MemoryDocument> document = std::make_shared<MemoryDocument>();
 
-    void setLeft(float twips) override;
-    void setTop(float twips) override;
-    void setWidth(float twips) override;
-    void setHeight(float twips) override;
     void Navigate(const std::string& address) override;
     bool Busy() override;
     int ReadyState() override { return readyState; }

@@ -1,5 +1,6 @@
 #include "gallery/GalleryBuilder.h"
 
+#include "gallery/GalleryHeadTemplate.h"
 #include "gallery/GalleryLog.h"
 #include "gallery/GalleryPage.h"
 #include "shared/Diagnostics.h"
@@ -41,7 +42,7 @@ bool GalleryBuilder::store(const std::string& head, ElementCollection& images) {
 }
 
 std::string GalleryBuilder::head() {
-    return rewriteStylesheetReference(m_services.headTemplate(), m_services.state.AppPath);
+    return rewriteStylesheetReference(galleryHeadTemplate(), m_services.state.AppPath);
 }
 
 std::string GalleryBuilder::decimalSeparator() const {

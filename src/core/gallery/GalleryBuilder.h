@@ -31,8 +31,6 @@ struct GalleryServices {
     bool installed;
     // The decimal separator of file sizes; empty: the person's locale.
     std::string decimalSeparator;
-    // The gallery head template, asked for each time a gallery is built.
-    std::function<std::string()> headTemplate;
     // Takes the image addresses of a finished gallery (the slideshow's image list) while an album
     // database is open; may be empty.
     std::function<void(const std::vector<std::string>&)> keepImages;

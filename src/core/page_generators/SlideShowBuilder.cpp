@@ -2,14 +2,14 @@
 
 #include "page_generators/PreviewDocument.h"
 #include "page_generators/SlideShowPage.h"
+#include "page_generators/SlideShowTemplate.h"
 #include "shared/Diagnostics.h"
 #include "shared/ProgramTexts.h"
 
 namespace tessaly {
 
-SlideShowBuilder::SlideShowBuilder(SharedState& state, Prompts& prompts, EmbeddedBrowser& preview,
-                                   std::function<std::string()> templateText)
-    : m_state(state), m_prompts(prompts), m_preview(preview), m_templateText(std::move(templateText)) {}
+SlideShowBuilder::SlideShowBuilder(SharedState& state, Prompts& prompts, EmbeddedBrowser& preview)
+    : m_state(state), m_prompts(prompts), m_preview(preview) {}
 
 bool SlideShowBuilder::build(const std::vector<std::string>& imageAddresses) {
     const std::string head = slideShowHead();
@@ -27,7 +27,7 @@ bool SlideShowBuilder::build(const std::vector<std::string>& imageAddresses) {
         m_prompts.messageBox(kNoSlideShowImages, kPreviewCaption, MsgIcon::Exclamation);
         return false;
     }
-    m_state.PageHtml = head + slides + slideShowToolbar(m_state.AppPath) + m_templateText() + slideShowEnd();
+    m_state.PageHtml = head + slides + slideShowToolbar(m_state.AppPath) + SlideShowTemplate() + slideShowEnd();
     diagnose(DiagnosticArea::Pages, [&] { return "slideshow of " + std::to_string(row) + " images"; });
     writePreviewDocument(m_preview, m_state.PageHtml);
     return true;

@@ -13,9 +13,7 @@ namespace tessaly {
 // The slideshow of the stored image list, into PageHtml and the preview browser.
 class SlideShowBuilder {
 public:
-    // `templateText` gives the stored template (stage and playing script) when a page is built.
-    SlideShowBuilder(SharedState& state, Prompts& prompts, EmbeddedBrowser& preview,
-                     std::function<std::string()> templateText);
+    SlideShowBuilder(SharedState& state, Prompts& prompts, EmbeddedBrowser& preview);
 
     // Builds the slideshow of `imageAddresses` and shows it; false, after a message, when there is
     // no image.
@@ -25,7 +23,6 @@ private:
     SharedState& m_state;
     Prompts& m_prompts;
     EmbeddedBrowser& m_preview;
-    std::function<std::string()> m_templateText;
 };
 
 }  // namespace tessaly

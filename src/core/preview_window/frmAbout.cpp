@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "gallery/GalleryHeadTemplate.h"
 #include "shared/ProgramTexts.h"
 
 namespace tessaly {
@@ -26,8 +25,6 @@ std::string hexWithoutLeadingZeros(unsigned char code) {
 }  // namespace
 
 frmAbout::frmAbout(AboutServices services) : m_services(services) {}
-
-std::string frmAbout::txtBaseHtmlCode() const { return galleryHeadTemplate(); }
 
 void frmAbout::cmdOK_Click() { Unload(); }
 

@@ -41,14 +41,10 @@ struct AboutServices {
     ProcessStarter* processes = nullptr;
 };
 
-// The About window's logic. It also stores the gallery's head template in its hidden text box, so
-// it is created (without being shown) the first time a gallery needs that text, and it stays.
+// The About window's logic, created (without being shown) the first time it is needed; it stays.
 class frmAbout : public Window {
 public:
     explicit frmAbout(AboutServices services = {});
-
-    // The text of the hidden text box txtBaseHtmlCode: the gallery head template.
-    std::string txtBaseHtmlCode() const;
 
     // Starts the system information program, or tells the person it is unavailable. Every failure
     // on the way (no value, no file, the program does not start) ends in that one message.

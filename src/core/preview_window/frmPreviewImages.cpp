@@ -41,10 +41,8 @@ frmPreviewImages::frmPreviewImages(PreviewServices services, PreviewBrowsers bro
       m_view(view),
       m_gallery({m_services.state, m_services.prompts, m_services.pump, m_services.waitBound,
                  m_services.dataFolder, m_services.installed, m_services.decimalSeparator,
-                 [this] { return aboutForm().txtBaseHtmlCode(); },
                  [this](const std::vector<std::string>& addresses) { keepGalleryImages(addresses); }}),
-      m_slideShow(m_services.state, m_services.prompts, m_browsers.wbPreviewImages,
-                  [this] { return m_view.txtHtmlCode(); }),
+      m_slideShow(m_services.state, m_services.prompts, m_browsers.wbPreviewImages),
       m_videoPage(m_services.state, m_services.prompts),
       m_albumPage(m_services.state, m_services.pump, m_browsers.wbPreviewImages),
       m_webTools({m_services.state, m_services.host, m_services.prompts, m_services.shell,
@@ -165,12 +163,8 @@ void frmPreviewImages::Form_Load() {
     m_services.app.setMousePointer(vbHourglass);
     PointerRestorer restorer(m_services.app);
 
-    m_browsers.wbPreviewImages.setHeight(9350);
-    m_browsers.wbPreviewImages.setWidth(10250);
-    m_browsers.wbPreviewImages.setTop(300);
-    m_browsers.wbPreviewImages.setLeft(80);
-    m_browsers.wbAdvertisement.setTop(-3000);
-    m_browsers.wbCreateImagee.setTop(-3000);
+    // The window's layout gives the preview browser the room above the buttons; the other two
+    // browsers are never shown.
 
     bool galleryShown = false;
     if (state.LaunchMode == kLinkImagePreview) {

@@ -45,9 +45,6 @@ public:
     virtual void setLinkStatus(const std::string& text) = 0;
     // Shows how the last action ended (or why it could not run) in the status bar.
     virtual void setActionStatus(const std::string& text) { (void)text; }
-    // The text of the hidden text box txtHtmlCode, which stores the slideshow template (lines end
-    // with CR LF).
-    virtual std::string txtHtmlCode() const { return SlideShowTemplate(); }
 };
 
 // The outside parts the preview window works with.
