@@ -81,7 +81,7 @@
     </message>
     <message>
         <source>No Images are found. The slideshow plays the pictures of the last image gallery you built: build one first (Pages &gt; Image Gallery of This Page, or pick a page in the Web Page menu), then start the slideshow again.</source>
-        <translation>Es wurden keine Bilder gefunden. Die Diashow zeigt die Bilder der zuletzt erstellten Bildergalerie: Erstellen Sie zuerst eine (Pages &gt; Image Gallery of This Page, oder wählen Sie eine Seite im Menü Web Page) und starten Sie die Diashow dann erneut.</translation>
+        <translation>Es wurden keine Bilder gefunden. Die Diashow zeigt die Bilder der zuletzt erstellten Bildergalerie: Erstellen Sie zuerst eine (Seiten &gt; Bildergalerie dieser Seite, oder wählen Sie eine Seite im Menü Webseite) und starten Sie die Diashow dann erneut.</translation>
     </message>
     <message>
         <source>Sorry,Youtube Preview cannot be created.</source>
@@ -93,11 +93,42 @@
     </message>
     <message>
         <source>Save As Pdf needs the address of a page, and Tessaly has none. Pick a page in the Web Page menu, then try again.</source>
-        <translation>Save As Pdf braucht die Adresse einer Seite, und Tessaly hat keine. Wählen Sie eine Seite im Menü Web Page und versuchen Sie es dann erneut.</translation>
+        <translation>„Als PDF speichern“ braucht die Adresse einer Seite, und Tessaly hat keine. Wählen Sie eine Seite im Menü Webseite und versuchen Sie es dann erneut.</translation>
     </message>
     <message>
         <source>Save Page saves the page from its tab in your browser, and Tessaly is linked to no tab. Open the page in your browser (started with its debugging port open) or pick it in the Web Page menu, then try again.</source>
-        <translation>Save Page speichert die Seite aus ihrem Tab in Ihrem Browser, und Tessaly ist mit keinem Tab verbunden. Öffnen Sie die Seite in Ihrem Browser (mit geöffnetem Debugging-Port gestartet) oder wählen Sie sie im Menü Web Page und versuchen Sie es dann erneut.</translation>
+        <translation>„Seite speichern“ speichert die Seite aus ihrem Tab in Ihrem Browser, und Tessaly ist mit keinem Tab verbunden. Öffnen Sie die Seite in Ihrem Browser (mit geöffnetem Debugging-Port gestartet) oder wählen Sie sie im Menü Webseite und versuchen Sie es dann erneut.</translation>
+    </message>
+</context>
+<context>
+    <name>tessaly::AboutDialog</name>
+    <message>
+        <source>About Ombrel</source>
+        <translation>Über Ombrel</translation>
+    </message>
+    <message>
+        <source>Ombrel</source>
+        <translation>Ombrel</translation>
+    </message>
+    <message>
+        <source>Version 1.0</source>
+        <translation>Version 1.0</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Close this window.</source>
+        <translation>Dieses Fenster schließen.</translation>
+    </message>
+    <message>
+        <source>&amp;System Info...</source>
+        <translation>&amp;Systeminformationen...</translation>
+    </message>
+    <message>
+        <source>Start the system information program.</source>
+        <translation>Das Programm für Systeminformationen starten.</translation>
     </message>
 </context>
 <context>
@@ -219,6 +250,218 @@
     <message>
         <source>%1 page dialogs were answered without showing them.</source>
         <translation>%1 Dialoge der Seite wurden beantwortet, ohne sie anzuzeigen.</translation>
+    </message>
+    <message>
+        <source>Tessaly</source>
+        <translation>Tessaly</translation>
+    </message>
+    <message>
+        <source>Page preview</source>
+        <translation>Seitenvorschau</translation>
+    </message>
+    <message>
+        <source>The page, gallery or slideshow Tessaly shows.</source>
+        <translation>Die Seite, Galerie oder Diashow, die Tessaly zeigt.</translation>
+    </message>
+    <message>
+        <source>Which browser Tessaly is linked to, and the page it works on.</source>
+        <translation>Mit welchem Browser Tessaly verbunden ist und an welcher Seite es arbeitet.</translation>
+    </message>
+    <message>
+        <source>How the last action ended.</source>
+        <translation>Wie die letzte Aktion ausging.</translation>
+    </message>
+    <message>
+        <source>&amp;Add Page to Album...</source>
+        <translation>Seite zu &amp;Album hinzufügen...</translation>
+    </message>
+    <message>
+        <source>File the page in one of your albums.</source>
+        <translation>Die Seite in einem Ihrer Alben ablegen.</translation>
+    </message>
+    <message>
+        <source>&amp;Export Albums…</source>
+        <translation>Alben &amp;exportieren…</translation>
+    </message>
+    <message>
+        <source>Write albums to a bookmark file or a JSON file.</source>
+        <translation>Alben in eine Lesezeichendatei oder eine JSON-Datei schreiben.</translation>
+    </message>
+    <message>
+        <source>&amp;Import Bookmarks…</source>
+        <translation>Lesezeichen &amp;importieren…</translation>
+    </message>
+    <message>
+        <source>Read a browser&apos;s bookmark file into the albums.</source>
+        <translation>Die Lesezeichendatei eines Browsers in die Alben einlesen.</translation>
+    </message>
+    <message>
+        <source>&amp;Save Page...</source>
+        <translation>Seite &amp;speichern...</translation>
+    </message>
+    <message>
+        <source>Save Page</source>
+        <translation>Seite speichern</translation>
+    </message>
+    <message>
+        <source>Save selected Web Page.</source>
+        <translation>Die gewählte Webseite speichern.</translation>
+    </message>
+    <message>
+        <source>Save As P&amp;df</source>
+        <translation>Als P&amp;DF speichern</translation>
+    </message>
+    <message>
+        <source>Save As Pdf</source>
+        <translation>Als PDF speichern</translation>
+    </message>
+    <message>
+        <source>Save selected Web Page as PDF File.</source>
+        <translation>Die gewählte Webseite als PDF-Datei speichern.</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>&amp;Schließen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Close the window.</source>
+        <translation>Das Fenster schließen.</translation>
+    </message>
+    <message>
+        <source>Image &amp;Gallery of This Page</source>
+        <translation>Bilder&amp;galerie dieser Seite</translation>
+    </message>
+    <message>
+        <source>Show the images of the page as a gallery.</source>
+        <translation>Die Bilder der Seite als Galerie zeigen.</translation>
+    </message>
+    <message>
+        <source>&amp;Slideshow</source>
+        <translation>&amp;Diashow</translation>
+    </message>
+    <message>
+        <source>Play the images of the last gallery as a slideshow.</source>
+        <translation>Die Bilder der letzten Galerie als Diashow zeigen.</translation>
+    </message>
+    <message>
+        <source>&amp;Video Page</source>
+        <translation>&amp;Videoseite</translation>
+    </message>
+    <message>
+        <source>Make the video page of the page.</source>
+        <translation>Die Videoseite der Seite erstellen.</translation>
+    </message>
+    <message>
+        <source>A&amp;lbum Page...</source>
+        <translation>A&amp;lbumseite...</translation>
+    </message>
+    <message>
+        <source>Make the page of one of your albums.</source>
+        <translation>Die Seite eines Ihrer Alben erstellen.</translation>
+    </message>
+    <message>
+        <source>Save &amp;Images of This Page…</source>
+        <translation>&amp;Bilder dieser Seite speichern…</translation>
+    </message>
+    <message>
+        <source>Save the images of the gallery or of the page to a folder.</source>
+        <translation>Die Bilder der Galerie oder der Seite in einem Ordner speichern.</translation>
+    </message>
+    <message>
+        <source>A&amp;dvertisement</source>
+        <translation>&amp;Werbung</translation>
+    </message>
+    <message>
+        <source>Show the advertisement page.</source>
+        <translation>Die Werbeseite zeigen.</translation>
+    </message>
+    <message>
+        <source>Check &amp;Domain</source>
+        <translation>&amp;Domain prüfen</translation>
+    </message>
+    <message>
+        <source>Check Domain</source>
+        <translation>Domain prüfen</translation>
+    </message>
+    <message>
+        <source>Open Home Page to selected Web Page.</source>
+        <translation>Die Startseite der gewählten Webseite öffnen.</translation>
+    </message>
+    <message>
+        <source>Internet &amp;Speed</source>
+        <translation>Internet-&amp;Geschwindigkeit</translation>
+    </message>
+    <message>
+        <source>Internet Speed</source>
+        <translation>Internet-Geschwindigkeit</translation>
+    </message>
+    <message>
+        <source>Check your internet download/upload speed</source>
+        <translation>Ihre Download- und Upload-Geschwindigkeit prüfen</translation>
+    </message>
+    <message>
+        <source>&amp;IP Location</source>
+        <translation>&amp;IP-Standort</translation>
+    </message>
+    <message>
+        <source>IP Location</source>
+        <translation>IP-Standort</translation>
+    </message>
+    <message>
+        <source>Check your Ip location</source>
+        <translation>Ihren IP-Standort prüfen</translation>
+    </message>
+    <message>
+        <source>&amp;Tutorial</source>
+        <translation>&amp;Anleitung</translation>
+    </message>
+    <message>
+        <source>Tutorial</source>
+        <translation>Anleitung</translation>
+    </message>
+    <message>
+        <source>You can see its online tutorial here</source>
+        <translation>Hier finden Sie die Online-Anleitung</translation>
+    </message>
+    <message>
+        <source>&amp;About Tessaly...</source>
+        <translation>&amp;Über Tessaly...</translation>
+    </message>
+    <message>
+        <source>Show the program&apos;s title, version and notice.</source>
+        <translation>Titel, Version und Hinweise des Programms zeigen.</translation>
+    </message>
+    <message>
+        <source>Menus</source>
+        <translation>Menüs</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Web Page</source>
+        <translation>&amp;Webseite</translation>
+    </message>
+    <message>
+        <source>&amp;Pages</source>
+        <translation>&amp;Seiten</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>&amp;Werkzeuge</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>(no open browser page)</source>
+        <translation>(keine offene Browserseite)</translation>
     </message>
 </context>
 <context>
