@@ -9,10 +9,12 @@
 #include <QAction>
 #include <QPlatformSurfaceEvent>
 #include <QTest>
+#include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include "PreviewWindow.h"
+#include "Translations.h"
 #include "browser_host/MemoryBrowserHost.h"
 #include "shared/MakerSite.h"
 #include "support/GuiHelpers.h"
@@ -115,6 +117,33 @@ TEST_F(PreviewWindowGui, ButtonsAndMenuEntriesAreOneActionEach) {
                     Qt::ControlModifier);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(app.ended, 1);
+}
+
+// A German session gets a German window: menus and picture buttons; the C locale keeps the
+// English texts exactly.
+TEST(PreviewWindowLanguage, TheMenusAndButtonsSpeakTheSessionsLanguage) {
+    struct Case {
+        QLocale locale;
+        QStringList menus;
+        QString checkDomain, close;
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), {"&Datei", "&Webseite", "&Seiten", "&Werkzeuge", "&Hilfe"},
+         "Domain prüfen", "Schließen"},
+        {QLocale::c(), {"&File", "&Web Page", "&Pages", "&Tools", "&Help"}, "Check Domain", "Close"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        Translations translations(c.locale);
+        test::PreviewParts parts;
+        parts.state.AppPath = TESSALY_RESOURCE_DIR;
+        PreviewWindow window(parts.services());
+        QStringList menus;
+        for (QAction* entry : window.menuBar()->actions()) menus << entry->text();
+        EXPECT_EQ(menus, c.menus);
+        EXPECT_EQ(window.findChild<QToolButton*>("cmdCheckDomain")->text(), c.checkDomain);
+        EXPECT_EQ(window.findChild<QToolButton*>("cmdClose")->text(), c.close);
+    }
 }
 
 // Counts the native windows made for the preview window: a window that is replaced by a new
