@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
 #include <set>
@@ -305,12 +306,20 @@ TEST_F(AlbumWindowGui, TheAddWindowFilesAPageIntoANewAlbumFromTheKeyboard) {
         }};
     for (const auto& open : openMenu) {
         QPoint menuAt;
-        QTimer::singleShot(300, [&] {
+        // The menu runs its own event loop: it is looked at once it shows (a loaded machine may
+        // take a while), then closed with Escape.
+        QTimer poll;
+        QElapsedTimer waited;
+        waited.start();
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!w->contextMenu()->isVisible() && waited.elapsed() < 10000) return;
+            poll.stop();
             menuAt = w->contextMenu()->isVisible() ? w->contextMenu()->pos() : QPoint(-1, -1);
             QTest::keyClick(w->contextMenu(), Qt::Key_Escape);
         });
+        poll.start(50);
         open();
-        test::pumpUntil([&] { return !menuAt.isNull(); }, 3000);
+        test::pumpUntil([&] { return !menuAt.isNull(); }, 15000);
         const QRect entry = list->visualItemRect(list->item(1));
         EXPECT_EQ(menuAt, list->viewport()->mapToGlobal(entry.bottomLeft()));
         EXPECT_EQ(items(list).size(), 4) << "Escape closed the menu without deleting";
