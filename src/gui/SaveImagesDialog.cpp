@@ -383,6 +383,16 @@ SaveImagesDialog::~SaveImagesDialog() {
 
 void SaveImagesDialog::useCookiesOf(QWebEngineCookieStore* store) { m_downloader.useCookiesOf(store); }
 
+void SaveImagesDialog::usePicturesOf(std::shared_ptr<BrowserWindow> window) {
+    if (!window) {
+        m_downloader.setPictureSource(nullptr);
+        return;
+    }
+    m_downloader.setPictureSource([window](const std::vector<std::string>& addresses, std::int64_t maxBytes) {
+        return window->pictures(addresses, maxBytes);
+    });
+}
+
 void SaveImagesDialog::applyFilter() {
     ImageFilter filter;
     filter.minWidth = m_minWidth->value();

@@ -85,6 +85,9 @@ public:
 
     // The embedded browser's cookies go with each request.
     void useCookiesOf(QWebEngineCookieStore* store);
+    // The browser window showing the page gives the pictures it can; the rest come over the
+    // network.
+    void usePicturesOf(std::shared_ptr<BrowserWindow> window);
     void setMaxBytes(qint64 bytes) { m_downloader.setMaxBytes(bytes); }
     static qint64 maxBytesSetting();
     static QString defaultFolder(const QString& pageTitle);
