@@ -465,9 +465,13 @@ async function pictureFile(url, max) {
 // Runs in the tab: fetches the pictures as the page's own requests (the page's share of the
 // browser's cache), giving for each [media type, base64], 'large' or null.
 function tessalyFetchPictures(urls, max) {
+  // Firefox gives content scripts the page's own fetch as content.fetch; their plain fetch is the
+  // extension's.
+  const pageFetch = (typeof content !== 'undefined' && content && typeof content.fetch === 'function')
+    ? content.fetch.bind(content) : fetch;
   const one = async (url) => {
     try {
-      const response = await fetch(url, { cache: 'force-cache', credentials: 'include' });
+      const response = await pageFetch(url, { cache: 'force-cache', credentials: 'include' });
       if (!response.ok) return null;
       if (Number(response.headers.get('content-length') || 0) > max) return 'large';
       const blob = await response.blob();

@@ -15,13 +15,15 @@
 #include "support/TestDoubles.h"
 
 // Saving the pictures of a page shown in Firefox ESR, linked through the Tessaly extension: the
-// extension fetches them with the browser's own rights, from the browser's cache.
+// extension fetches them in the page and with the browser's own rights, from the browser's cache.
 
 namespace tessaly::test {
 namespace {
 
 TEST(SaveImagesThroughExtension, FirefoxEsr) {
-    PicturePage page;
+    // Firefox hands what a page loaded only to the page's own requests: the second origin lets
+    // the page read its pictures, as picture hosts that allow it do.
+    PicturePage page(true);
     QTemporaryDir home;
     // The extension's host is this test program, which relays the browser's frames to the socket.
     const QString hosts = home.filePath(".mozilla/native-messaging-hosts");

@@ -31,7 +31,8 @@ class PicturePage {
 public:
     static constexpr qint64 kLimit = 200'000;
 
-    PicturePage() {
+    // With `othersReadable`, the second origin lets the page's scripts read its pictures (CORS).
+    explicit PicturePage(bool othersReadable = false) : m_othersReadable(othersReadable) {
         serve(a, "page");
         serve(b, "other");
         const int pngWidths[] = {50, 80, 99, 100, 120, 200, 300, 640};
@@ -189,10 +190,15 @@ private:
             reply.holdMs = it->second.holdMs;
             // As picture servers do: the browser may keep it.
             reply.headers.insert("Cache-Control", "max-age=3600");
+            if (m_othersReadable && &server == &b) {
+                reply.headers.insert("Access-Control-Allow-Origin", a.origin().toUtf8());
+                reply.headers.insert("Access-Control-Allow-Credentials", "true");
+            }
             return true;
         });
     }
 
+    bool m_othersReadable = false;
     std::map<QByteArray, File> files;
     std::vector<QByteArray> sources;
 };
