@@ -92,6 +92,10 @@ public:
         dialog.hideDuplicatesBox()->setChecked(true);
         // Five p, two boats, huge, slow, two q and the data: picture; the broken one has no width.
         EXPECT_EQ(dialog.model().rowCount(), 12);
+        // The thumbnails on screen come from the browser too (the server would refuse them).
+        EXPECT_TRUE(pumpUntil([&] {
+            return !dialog.model().data(dialog.model().index(0, 0), Qt::DecorationRole).isNull();
+        }, 20000));
         QTest::mouseClick(dialog.selectAllButton(), Qt::LeftButton);
         const QString folder = target.path() + "/Harbour photographs";
         dialog.folderEdit()->setText(folder);
