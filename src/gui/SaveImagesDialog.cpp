@@ -1,5 +1,4 @@
 #include "SaveImagesDialog.h"
-#include "shared/Text.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -15,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "desktop/QtText.h"
+#include "shared/Text.h"
 
 namespace tessaly {
 namespace {
@@ -219,7 +219,8 @@ bool ImageListModel::askBrowserForThumbnails() {
     for (std::size_t i = 0; i < asked.size(); ++i) {
         const bool given = i < files.size() && files[i].state == PictureFile::State::Available;
         if (given)
-            showThumbnail(asked[i], thumbnailOf(QByteArray(files[i].bytes.data(), static_cast<qsizetype>(files[i].bytes.size()))));
+            showThumbnail(asked[i], thumbnailOf(QByteArray(files[i].bytes.data(),
+                                                           static_cast<qsizetype>(files[i].bytes.size()))));
         else
             m_wanted.push_front(asked[i]);
     }
@@ -249,7 +250,8 @@ void ImageListModel::fetchThumbnails() {
         connect(reply, &QNetworkReply::finished, this, [this, reply, address, over] {
             --m_fetching;
             reply->deleteLater();
-            if (!*over && reply->error() == QNetworkReply::NoError) showThumbnail(address, thumbnailOf(reply->readAll()));
+            if (!*over && reply->error() == QNetworkReply::NoError)
+                showThumbnail(address, thumbnailOf(reply->readAll()));
             fetchThumbnails();
         });
     }

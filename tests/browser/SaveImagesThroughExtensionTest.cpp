@@ -31,14 +31,14 @@ TEST(SaveImagesThroughExtension, FirefoxEsr) {
     {
         QFile manifest(hosts + "/org.tessaly.tessaly.json");
         ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
-        manifest.write(extension::hostManifest(extension::NativeLaunch::Family::Firefox,
-                                               QCoreApplication::applicationFilePath()));
+        manifest.write(
+            extension::hostManifest(extension::NativeLaunch::Family::Firefox, QCoreApplication::applicationFilePath()));
     }
     const QString relayPath = home.filePath("relay.sock");
     RelaySocket relay(relayPath);
     ExtensionBrowser browser(BrowserKind::Firefox, home.path());
-    ASSERT_TRUE(browser.start({page.address()}, {{"TESSALY_TEST_RELAY", relayPath},
-                                                 {"TESSALY_SITE_ROOT", "http://127.0.0.1:9"}}))
+    ASSERT_TRUE(browser.start({page.address()},
+                              {{"TESSALY_TEST_RELAY", relayPath}, {"TESSALY_SITE_ROOT", "http://127.0.0.1:9"}}))
         << "the browser window did not show";
     ASSERT_TRUE(pumpUntil([&] { return page.loaded(); }, 60000));
     pumpFor(2500);  // the slow picture arrives; the extension's background has started

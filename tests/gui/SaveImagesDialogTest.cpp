@@ -283,10 +283,14 @@ TEST_F(SaveImagesGui, PicturesComeFromTheBrowserFirst) {
         const char* ending;
     };
     const Case cases[] = {
-        {"browser answers", false,
-         {{"given.png", fromBrowser}, {"network.png", other}, {"image.png", dataPng}}, "; 1 could not be fetched"},
-        {"browser fails", true,
-         {{"given.png", fromServer}, {"network.png", other}, {"large.png", other}, {"image.png", dataPng}}, ""},
+        {"browser answers",
+         false,
+         {{"given.png", fromBrowser}, {"network.png", other}, {"image.png", dataPng}},
+         "; 1 could not be fetched"},
+        {"browser fails",
+         true,
+         {{"given.png", fromServer}, {"network.png", other}, {"large.png", other}, {"image.png", dataPng}},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,8 +3,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSet>
 #include <QSaveFile>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 
@@ -259,11 +259,11 @@ public:
         std::map<QString, PictureResource> resources;
         QJsonObject loads;
         try {
-            const std::vector<QJsonObject> replies =
-                callTab(*m_link, m_targetId,
-                        {{"Page.enable", {}, {}}, {"Page.getResourceTree", {}, {}},
-                         {"Runtime.evaluate", evaluateParams(kPictureLoads), {}}},
-                        3, timeoutMs);
+            const std::vector<QJsonObject> replies = callTab(*m_link, m_targetId,
+                                                             {{"Page.enable", {}, {}},
+                                                              {"Page.getResourceTree", {}, {}},
+                                                              {"Runtime.evaluate", evaluateParams(kPictureLoads), {}}},
+                                                             3, timeoutMs);
             resources = pictureResources(replies[1]);
             loads = QJsonDocument::fromJson(evaluationValue(replies[2]).toString().toUtf8()).object();
         } catch (const DevToolsFailure& failure) {

@@ -3,8 +3,8 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <algorithm>
 #include <QSaveFile>
+#include <algorithm>
 
 #include "browser_host/BrowserTabTexts.h"
 #include "extension/ExtensionFailure.h"

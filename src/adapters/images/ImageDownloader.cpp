@@ -12,8 +12,8 @@
 #include <QWebEngineCookieStore>
 
 #include "desktop/QtText.h"
-#include "shared/Failure.h"
 #include "gallery/ImageSaveList.h"
+#include "shared/Failure.h"
 
 namespace tessaly {
 namespace {

@@ -44,8 +44,10 @@ public:
         boatA = png(200, 100, Qt::blue);
         boatB = png(200, 100, Qt::darkGreen);
         add(a, "/img/boat.png", boatA, "image/png");
-        for (int i = 0; i < 5; ++i) add(a, "/img/j" + QByteArray::number(i) + ".jpg", encoded(200, 150, "JPEG", i), "image/jpeg");
-        add(a, "/img/g0.gif", QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7"), "image/gif");
+        for (int i = 0; i < 5; ++i)
+            add(a, "/img/j" + QByteArray::number(i) + ".jpg", encoded(200, 150, "JPEG", i), "image/jpeg");
+        add(a, "/img/g0.gif", QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7"),
+            "image/gif");
         add(a, "/img/tiny.bmp", encoded(1, 1, "BMP", 1), "image/bmp");
         // Over the limit: a real picture with bytes after its end, which browsers ignore.
         add(a, "/img/huge.png", png(400, 300, Qt::gray) + random(300'000, 22), "image/png");
@@ -62,7 +64,8 @@ public:
         }
         add(b, "/other/w0.webp", random(800, 30), "image/webp");
         add(b, "/other/w1.webp", random(800, 31), "image/webp");
-        add(b, "/other/logo.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='200'/>", "image/svg+xml");
+        add(b, "/other/logo.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='200'/>",
+            "image/svg+xml");
         add(b, "/other/pic.bmp", encoded(640, 480, "BMP", 2), "image/bmp");
         dataPng = png(120, 40, Qt::yellow);
         sources.push_back("data:image/png;base64," + dataPng.toBase64());
@@ -93,9 +96,8 @@ public:
         // Five p, two boats, huge, slow, two q and the data: picture; the broken one has no width.
         EXPECT_EQ(dialog.model().rowCount(), 12);
         // The thumbnails on screen come from the browser too (the server would refuse them).
-        EXPECT_TRUE(pumpUntil([&] {
-            return !dialog.model().data(dialog.model().index(0, 0), Qt::DecorationRole).isNull();
-        }, 20000));
+        EXPECT_TRUE(pumpUntil(
+            [&] { return !dialog.model().data(dialog.model().index(0, 0), Qt::DecorationRole).isNull(); }, 20000));
         QTest::mouseClick(dialog.selectAllButton(), Qt::LeftButton);
         const QString folder = target.path() + "/Harbour photographs";
         dialog.folderEdit()->setText(folder);
@@ -107,8 +109,8 @@ public:
             QFile file(QDir(folder).filePath(name));
             if (file.open(QIODevice::ReadOnly)) saved[name] = file.readAll();
         }
-        ASSERT_TRUE(saved.count("boat.png") && saved.count("boat (2).png"))
-            << dialog.statusText().toStdString() << "\n" << dialog.failuresText().toStdString();
+        ASSERT_TRUE(saved.count("boat.png") && saved.count("boat (2).png")) << dialog.statusText().toStdString() << "\n"
+                                                                            << dialog.failuresText().toStdString();
         EXPECT_TRUE((saved["boat.png"] == boatA && saved["boat (2).png"] == boatB) ||
                     (saved["boat.png"] == boatB && saved["boat (2).png"] == boatA));
         saved.erase("boat.png");
