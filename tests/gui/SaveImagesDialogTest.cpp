@@ -275,6 +275,7 @@ TEST_F(SaveImagesGui, PicturesComeFromTheBrowserFirst) {
                                  add(serverB, "/large.png", {other}, 120, 100)};
     const QByteArray dataPng = pngBytes(10, 10, Qt::red);
     page.push_back({"data:image/png;base64," + dataPng.toBase64().toStdString(), dataPng.size(), 10, 10});
+    page.push_back(page[0]);  // given.png a second time: the browser's bytes serve both
 
     struct Case {
         const char* name;
@@ -285,11 +286,15 @@ TEST_F(SaveImagesGui, PicturesComeFromTheBrowserFirst) {
     const Case cases[] = {
         {"browser answers",
          false,
-         {{"given.png", fromBrowser}, {"network.png", other}, {"image.png", dataPng}},
+         {{"given.png", fromBrowser}, {"given (2).png", fromBrowser}, {"network.png", other}, {"image.png", dataPng}},
          "; 1 could not be fetched"},
         {"browser fails",
          true,
-         {{"given.png", fromServer}, {"network.png", other}, {"large.png", other}, {"image.png", dataPng}},
+         {{"given.png", fromServer},
+          {"given (2).png", fromServer},
+          {"network.png", other},
+          {"large.png", other},
+          {"image.png", dataPng}},
          ""},
     };
     for (const Case& c : cases) {

@@ -84,6 +84,8 @@ bool ImageDownloader::start(const QStringList& addresses, const QString& folder,
     m_useSource = static_cast<bool>(m_source);
     m_fromSource.clear();
     m_asked.clear();
+    m_copiesLeft.clear();
+    for (const QString& address : addresses) ++m_copiesLeft[address.toStdString()];
     m_total = addresses.size();
     m_cancelled = false;
     m_running = true;
@@ -120,7 +122,14 @@ void ImageDownloader::startMore() {
             startJob(std::move(job));
             continue;
         }
-        const PictureFile file = given->second;
+        // The bytes are kept only for the copies of the address still queued.
+        PictureFile file;
+        if (--m_copiesLeft[given->first] > 0) {
+            file = given->second;
+        } else {
+            file = std::move(given->second);
+            m_fromSource.erase(given);
+        }
         if (file.state == PictureFile::State::TooLarge) {
             m_failures.push_back({address, "larger than the limit of " + limitText(m_maxBytes)});
             emit progress();

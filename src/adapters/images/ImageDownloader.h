@@ -111,6 +111,7 @@ private:
     // is fetched over the network.
     std::unordered_map<std::string, PictureFile> m_fromSource;
     std::unordered_map<std::string, bool> m_asked;
+    std::unordered_map<std::string, int> m_copiesLeft;  // queued copies of each address
     int m_fromBrowser = 0;
     std::deque<QString> m_queue;
     std::vector<std::unique_ptr<Job>> m_active;
