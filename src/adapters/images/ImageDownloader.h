@@ -23,9 +23,10 @@ namespace tessaly {
 
 // Saves images into a folder: http and https addresses from the browser that shows them where
 // it can give their bytes (asked for in batches ahead of the downloads), else over the network
-// (at most a few at a time); data: addresses decoded. Each image is written to a temporary file in the folder and
-// renamed to its final name only when it is complete, so the folder holds whole files only; a
-// name is never reused and an existing file is never overwritten. Runs on the caller's event loop.
+// (at most a few at a time); data: addresses decoded. Each image is written to a temporary file
+// in the folder and renamed to its final name only when it is complete, so the folder holds whole
+// files only; a name is never reused and an existing file is never overwritten. Runs on the
+// caller's event loop.
 class ImageDownloader : public QObject {
     Q_OBJECT
 public:
@@ -91,7 +92,7 @@ private:
     void saveData(Job& job);
     // Asks the picture source for the next batch of queued addresses it was not asked about.
     void askBrowser();
-    // Saves bytes the browser gave; false when the job failed.
+    // Saves bytes the browser gave, or counts the failure.
     void saveBytes(Job& job, const std::string& bytes, const QString& mediaType);
     // False when the job ended (over the limit, or the file could not be written).
     bool onReadyRead(Job* job);
