@@ -429,6 +429,110 @@ async function singleFilePage(tabId) {
 
 // --- The port -----------------------------------------------------------------------------------
 
+// --- Pictures ----------------------------------------------------------------------------------
+
+// A reply carries pictures up to this many characters of base64; the others of the batch are
+// marked "later" and asked for again, and one that would not fit alone is left to Tessaly.
+const PICTURE_REPLY_CHARS = 32 * 1024 * 1024;
+
+function blobBase64(blob) {
+  return new Promise((resolve) => {
+    const reader = new FileReader();
+    reader.onload = () => {
+      const data = String(reader.result);
+      resolve(data.slice(data.indexOf(',') + 1));
+    };
+    reader.onerror = () => resolve(null);
+    reader.readAsDataURL(blob);
+  });
+}
+
+// One picture fetched with the browser's own rights (its cookies; its cache, where the page has
+// already loaded it): [media type, base64], 'large' over `max` bytes, or null.
+async function pictureFile(url, max) {
+  if (!/^https?:/i.test(url)) return null;
+  try {
+    const response = await fetch(url, { cache: 'force-cache', credentials: 'include' });
+    if (!response.ok) return null;
+    if (Number(response.headers.get('content-length') || 0) > max) return 'large';
+    const blob = await response.blob();
+    if (blob.size > max) return 'large';
+    const data = await blobBase64(blob);
+    return data === null ? null : [response.headers.get('content-type') || blob.type || '', data];
+  } catch (e) {
+    return null;
+  }
+}
+
+// Runs in the tab: fetches the pictures as the page's own requests (the page's share of the
+// browser's cache), giving for each [media type, base64], 'large' or null.
+function tessalyFetchPictures(urls, max) {
+  // Firefox gives content scripts the page's own fetch as content.fetch; their plain fetch is the
+  // extension's.
+  const pageFetch = (typeof content !== 'undefined' && content && typeof content.fetch === 'function')
+    ? content.fetch.bind(content) : fetch;
+  const one = async (url) => {
+    try {
+      const response = await pageFetch(url, { cache: 'force-cache', credentials: 'include' });
+      if (!response.ok) return null;
+      if (Number(response.headers.get('content-length') || 0) > max) return 'large';
+      const blob = await response.blob();
+      if (blob.size > max) return 'large';
+      const data = await new Promise((resolve) => {
+        const reader = new FileReader();
+        reader.onload = () => resolve(String(reader.result));
+        reader.onerror = () => resolve(null);
+        reader.readAsDataURL(blob);
+      });
+      if (data === null) return null;
+      return [response.headers.get('content-type') || blob.type || '', data.slice(data.indexOf(',') + 1)];
+    } catch (e) {
+      return null;
+    }
+  };
+  return Promise.all(urls.map(one)).then((found) => JSON.stringify(found));
+}
+
+async function pictures(tabId, urls, max, progress) {
+  await oneTab(tabId);
+  let found = new Array(urls.length).fill(null);
+  // First in the page, where the browser keeps what the page loaded; then, for what the page may
+  // not fetch (other sites without their leave), with the extension's own rights.
+  try {
+    const inPage = JSON.parse(await runInTab(tabId, tessalyFetchPictures, [urls, max]));
+    if (Array.isArray(inPage) && inPage.length === urls.length) found = inPage;
+  } catch (e) {
+    // a page the browser keeps extensions out of
+  }
+  const queue = [];
+  urls.forEach((url, i) => {
+    if (found[i] === null) queue.push(i);
+  });
+  const total = queue.length;
+  let done = 0;
+  progress(0, total);
+  const workers = [];
+  for (let n = 0; n < Math.min(FETCHES_AT_ONCE, total); n++) {
+    workers.push((async () => {
+      while (queue.length) {
+        const i = queue.shift();
+        found[i] = await pictureFile(urls[i], max);
+        progress(++done, total);
+      }
+    })());
+  }
+  await Promise.all(workers);
+  let chars = 0;
+  return found.map((f) => {
+    if (!Array.isArray(f)) return f;
+    const size = f[0].length + f[1].length;
+    if (size > PICTURE_REPLY_CHARS) return null;
+    if (chars + size > PICTURE_REPLY_CHARS) return 'later';
+    chars += size;
+    return f;
+  });
+}
+
 async function perform(message, progress) {
   switch (message.op) {
     case 'windows': return allTabs();
@@ -438,6 +542,7 @@ async function perform(message, progress) {
     case 'newWindow': return newWindow(message.url);
     case 'navigate': return navigate(message.tabId, message.url);
     case 'savePage': return savePage(message.tabId);
+    case 'pictures': return pictures(message.tabId, message.urls || [], Number(message.maxBytes) || 0, progress);
     default: throw new Error('unknown request ' + String(message.op));
   }
 }

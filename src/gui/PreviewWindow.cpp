@@ -355,6 +355,7 @@ void PreviewWindow::showSaveImages() {
     m_saveImagesDialog = new SaveImagesDialog(std::move(images), QString::fromStdString(title), this);
     m_saveImagesDialog->setAttribute(Qt::WA_DeleteOnClose);
     m_saveImagesDialog->useCookiesOf(m_previewView->page()->profile()->cookieStore());
+    m_saveImagesDialog->usePicturesOf(m_logic->state().CurrentBrowser);
     m_saveImagesDialog->show();
 }
 

@@ -1,5 +1,4 @@
 #include "SaveImagesDialog.h"
-#include "shared/Text.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -9,17 +8,21 @@
 #include <QImage>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include "desktop/QtText.h"
+#include "shared/Text.h"
 
 namespace tessaly {
 namespace {
 
 constexpr int kThumbnailSide = 48;
 constexpr int kThumbnailsAtOnce = 4;
+// Thumbnails asked of the browser at once.
+constexpr std::size_t kThumbnailsPerAsk = 8;
 // Thumbnails asked for while others load; the oldest are dropped when the person scrolls on.
 constexpr std::size_t kThumbnailQueue = 64;
 constexpr qint64 kDefaultMaxBytes = 50'000'000;
@@ -169,7 +172,66 @@ void ImageListModel::wantThumbnail(std::size_t image) const {
                               Qt::QueuedConnection);
 }
 
+void ImageListModel::setPictureSource(ImageDownloader::PictureSource source, std::function<bool()> busy) {
+    m_source = std::move(source);
+    m_sourceBusy = std::move(busy);
+}
+
+void ImageListModel::showThumbnail(const QString& address, const QPixmap& pixmap) {
+    if (pixmap.isNull()) return;
+    m_thumbnails.insert(address, pixmap);
+    for (std::size_t row = 0; row < m_shown.size(); ++row) {
+        if (toQString(m_images[m_shown[row]].address) != address) continue;
+        const QModelIndex at = index(static_cast<int>(row), Picture);
+        emit dataChanged(at, at, {Qt::DecorationRole});
+    }
+}
+
+bool ImageListModel::askBrowserForThumbnails() {
+    if (!m_source || (m_sourceBusy && m_sourceBusy())) return false;
+    std::vector<std::string> batch;
+    std::vector<QString> asked, network;
+    // The rows asked for last are the ones on screen now.
+    while (batch.size() < kThumbnailsPerAsk && !m_wanted.empty()) {
+        const QString address = m_wanted.back();
+        m_wanted.pop_back();
+        if (m_askedBrowser.contains(address)) {
+            network.push_back(address);
+            continue;
+        }
+        m_askedBrowser.insert(address);
+        asked.push_back(address);
+        batch.push_back(address.toStdString());
+    }
+    for (auto it = network.rbegin(); it != network.rend(); ++it) m_wanted.push_back(*it);
+    if (batch.empty()) return false;
+    m_askingBrowser = true;
+    const QPointer<ImageListModel> alive(this);
+    std::vector<PictureFile> files;
+    try {
+        files = m_source(batch, m_thumbnailLimit);
+    } catch (const std::exception&) {
+        // The browser cannot answer (Escape in its wait included): the network fetches them.
+        m_source = nullptr;
+    }
+    if (!alive) return false;
+    m_askingBrowser = false;
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const bool given = i < files.size() && files[i].state == PictureFile::State::Available;
+        if (given)
+            showThumbnail(asked[i], thumbnailOf(QByteArray(files[i].bytes.data(),
+                                                           static_cast<qsizetype>(files[i].bytes.size()))));
+        else
+            m_wanted.push_front(asked[i]);
+    }
+    return true;
+}
+
 void ImageListModel::fetchThumbnails() {
+    // Asked again once the browser has answered.
+    if (m_askingBrowser) return;
+    while (askBrowserForThumbnails()) {
+    }
     while (m_fetching < kThumbnailsAtOnce && !m_wanted.empty()) {
         // The rows asked for last are the ones on screen now.
         const QString address = m_wanted.back();
@@ -188,16 +250,8 @@ void ImageListModel::fetchThumbnails() {
         connect(reply, &QNetworkReply::finished, this, [this, reply, address, over] {
             --m_fetching;
             reply->deleteLater();
-            const QPixmap pixmap =
-                (!*over && reply->error() == QNetworkReply::NoError) ? thumbnailOf(reply->readAll()) : QPixmap();
-            if (!pixmap.isNull()) {
-                m_thumbnails.insert(address, pixmap);
-                for (std::size_t row = 0; row < m_shown.size(); ++row) {
-                    if (toQString(m_images[m_shown[row]].address) != address) continue;
-                    const QModelIndex at = index(static_cast<int>(row), Picture);
-                    emit dataChanged(at, at, {Qt::DecorationRole});
-                }
-            }
+            if (!*over && reply->error() == QNetworkReply::NoError)
+                showThumbnail(address, thumbnailOf(reply->readAll()));
             fetchThumbnails();
         });
     }
@@ -382,6 +436,20 @@ SaveImagesDialog::~SaveImagesDialog() {
 }
 
 void SaveImagesDialog::useCookiesOf(QWebEngineCookieStore* store) { m_downloader.useCookiesOf(store); }
+
+void SaveImagesDialog::usePicturesOf(std::shared_ptr<BrowserWindow> window) {
+    if (!window) {
+        m_downloader.setPictureSource(nullptr);
+        m_model->setPictureSource(nullptr, nullptr);
+        return;
+    }
+    ImageDownloader::PictureSource source = [window](const std::vector<std::string>& addresses, std::int64_t maxBytes) {
+        return window->pictures(addresses, maxBytes);
+    };
+    m_downloader.setPictureSource(source);
+    // While saving, the browser works for the saving; thumbnails come over the network meanwhile.
+    m_model->setPictureSource(source, [this] { return m_downloader.running(); });
+}
 
 void SaveImagesDialog::applyFilter() {
     ImageFilter filter;

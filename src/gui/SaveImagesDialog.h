@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTableView>
 #include <deque>
@@ -51,6 +52,9 @@ public:
     std::int64_t selectedBytes() const { return m_selectedBytes; }
     // Largest thumbnail fetched, in bytes.
     void setThumbnailLimit(qint64 bytes) { m_thumbnailLimit = bytes; }
+    // Thumbnails come from `source` (the linked browser) where it can give them, except while
+    // `busy` says it is busy; the others over the network.
+    void setPictureSource(ImageDownloader::PictureSource source, std::function<bool()> busy);
 
 signals:
     void selectionChanged();
@@ -59,6 +63,9 @@ private:
     void recount();
     void wantThumbnail(std::size_t image) const;
     void fetchThumbnails();
+    // Asks the picture source for a few of the thumbnails wanted; false when it cannot be asked now.
+    bool askBrowserForThumbnails();
+    void showThumbnail(const QString& address, const QPixmap& pixmap);
 
     std::vector<ImageEntry> m_images;
     std::vector<char> m_checked;
@@ -71,6 +78,10 @@ private:
     mutable std::deque<QString> m_wanted;
     int m_fetching = 0;
     QNetworkAccessManager m_network;
+    ImageDownloader::PictureSource m_source;
+    std::function<bool()> m_sourceBusy;
+    bool m_askingBrowser = false;
+    QSet<QString> m_askedBrowser;  // thumbnails the browser was asked for, given or not
 };
 
 // Pages > Save Images of This Page: the images of a page with filters and check boxes, saved to
@@ -85,6 +96,9 @@ public:
 
     // The embedded browser's cookies go with each request.
     void useCookiesOf(QWebEngineCookieStore* store);
+    // The browser window showing the page gives the pictures it can; the rest come over the
+    // network.
+    void usePicturesOf(std::shared_ptr<BrowserWindow> window);
     void setMaxBytes(qint64 bytes) { m_downloader.setMaxBytes(bytes); }
     static qint64 maxBytesSetting();
     static QString defaultFolder(const QString& pageTitle);

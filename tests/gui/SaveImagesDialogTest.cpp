@@ -16,6 +16,7 @@
 #include "PreviewWindow.h"
 #include "SaveImagesDialog.h"
 #include "browser_host/MemoryBrowserHost.h"
+#include "shared/Failure.h"
 #include "support/GuiHelpers.h"
 #include "support/TestDoubles.h"
 
@@ -262,6 +263,74 @@ TEST_F(SaveImagesGui, NeverOverwritesAFileThatIsThere) {
               (std::map<QString, QByteArray>{{"photo.png", "mine"}, {"photo (2).png", body}, {"_.._escape.png", body}}));
     EXPECT_TRUE(dialog.failuresText().contains("file:///etc/hostname"));
     EXPECT_TRUE(dialog.statusText().endsWith("; 1 could not be fetched"));
+}
+
+// The linked browser gives what it can; the network fetches the rest, and a browser that fails
+// leaves everything to the network.
+TEST_F(SaveImagesGui, PicturesComeFromTheBrowserFirst) {
+    const QByteArray fromServer = pngBytes(100, 100, Qt::cyan), fromBrowser = pngBytes(100, 100, Qt::magenta);
+    const QByteArray other = pngBytes(120, 100, Qt::green);
+    std::vector<ImageEntry> page{add(serverA, "/given.png", {fromServer}, 100, 100),
+                                 add(serverA, "/network.png", {other}, 120, 100),
+                                 add(serverB, "/large.png", {other}, 120, 100)};
+    const QByteArray dataPng = pngBytes(10, 10, Qt::red);
+    page.push_back({"data:image/png;base64," + dataPng.toBase64().toStdString(), dataPng.size(), 10, 10});
+    page.push_back(page[0]);  // given.png a second time: the browser's bytes serve both
+
+    struct Case {
+        const char* name;
+        bool browserFails;
+        std::map<QString, QByteArray> files;
+        const char* ending;
+    };
+    const Case cases[] = {
+        {"browser answers",
+         false,
+         {{"given.png", fromBrowser}, {"given (2).png", fromBrowser}, {"network.png", other}, {"image.png", dataPng}},
+         "; 1 could not be fetched"},
+        {"browser fails",
+         true,
+         {{"given.png", fromServer},
+          {"given (2).png", fromServer},
+          {"network.png", other},
+          {"large.png", other},
+          {"image.png", dataPng}},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        std::vector<std::vector<std::string>> asked;
+        SaveImagesDialog dialog(page, "P");
+        dialog.downloader().setPictureSource(
+            [&](const std::vector<std::string>& addresses, std::int64_t maxBytes) {
+                asked.push_back(addresses);
+                EXPECT_EQ(maxBytes, dialog.downloader().maxBytes());
+                if (c.browserFails) throw Failure("The browser tab was closed.");
+                std::vector<PictureFile> files(addresses.size());
+                for (std::size_t i = 0; i < addresses.size(); ++i) {
+                    if (addresses[i].ends_with("/given.png"))
+                        files[i] = {PictureFile::State::Available, "image/png", fromBrowser.toStdString()};
+                    if (addresses[i].ends_with("/large.png")) files[i].state = PictureFile::State::TooLarge;
+                }
+                return files;
+            },
+            2);
+        dialog.model().checkShown(true);
+        dialog.folderEdit()->setText(folder.path());
+        dialog.save();
+        ASSERT_TRUE(finished(dialog));
+        EXPECT_EQ(folderContents(folder.path()), c.files);
+        EXPECT_TRUE(dialog.statusText().endsWith(c.ending)) << dialog.statusText().toStdString();
+        // Two at a time, data: never; after a failure the browser is not asked again.
+        const std::size_t batches = c.browserFails ? 1 : 2;
+        ASSERT_EQ(asked.size(), batches);
+        EXPECT_EQ(asked[0].size(), 2u);
+        if (!c.browserFails) {
+            EXPECT_TRUE(dialog.failuresText().contains("/large.png") && dialog.failuresText().contains("limit"));
+            EXPECT_EQ(asked[1], std::vector<std::string>{page[2].address});
+        }
+    }
 }
 
 TEST_F(SaveImagesGui, ScreenshotWithAThousandImages) {

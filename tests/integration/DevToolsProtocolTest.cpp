@@ -120,6 +120,25 @@ TEST(DevToolsProtocol, ResourceTreeSizesFillOnlyWhatThePageCouldNotTell) {
     EXPECT_FALSE(needsResourceSizes({{"data:x", "", 0, 0}, {"", "", 0, 0}, {"http://h/a.png", "5", 0, 0}}));
 }
 
+TEST(DevToolsProtocol, PicturesOfTheTreeKeepTheirFrameAndContentIsDecoded) {
+    const auto pictures = pictureResources(object(R"({"frameTree":{
+        "frame":{"id":"MAIN"},
+        "resources":[
+          {"url":"http://a/p.png","type":"Image","mimeType":"image/png","contentSize":120},
+          {"url":"http://a/broken.png","type":"Image","mimeType":"text/html","contentSize":40},
+          {"url":"http://a/cut.png","type":"Image","mimeType":"image/png","contentSize":9,"canceled":true},
+          {"url":"http://a/s.css","type":"Stylesheet","mimeType":"text/css","contentSize":9}],
+        "childFrames":[{"frame":{"id":"CHILD"},"resources":[
+          {"url":"http://b/q.svg","type":"Image","mimeType":"image/svg+xml","contentSize":30}]}]}})"));
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(pictures.at("http://a/p.png").frameId, "MAIN");
+    EXPECT_EQ(pictures.at("http://a/p.png").size, 120);
+    EXPECT_EQ(pictures.at("http://b/q.svg").frameId, "CHILD");
+    EXPECT_EQ(pictures.at("http://b/q.svg").mimeType, "image/svg+xml");
+    EXPECT_EQ(resourceContentBytes(object(R"({"content":"iVBORw==","base64Encoded":true})")), QByteArray("\x89PNG"));
+    EXPECT_EQ(resourceContentBytes(object(R"({"content":"<svg/>","base64Encoded":false})")), QByteArray("<svg/>"));
+}
+
 TEST(DevToolsProtocol, SaveNamesComeFromTheTitle) {
     EXPECT_EQ(suggestedSaveName("My page: a/b"), "My page_ a_b.mhtml");
     EXPECT_EQ(suggestedSaveName("  "), "page.mhtml");

@@ -1,7 +1,10 @@
 #include "devtools/DevToolsBrowserHost.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSaveFile>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 
@@ -33,18 +36,15 @@ void throwIfTabClosed(DevToolsLink& link, const QString& targetId, const TargetI
     if (!link.target(targetId)) throw Failure("The browser tab \"" + tabName(before) + "\" was closed.");
 }
 
-// Runs the first `count` of `commands` on a tab, together, and words their failures for a
-// person: a closed tab, a tab that does not answer (a modal alert() blocks every command to it).
-std::vector<QJsonObject> callTab(DevToolsLink& link, const QString& targetId, std::vector<Command> commands,
-                                 std::size_t count, int timeoutMs) {
+// Runs `call` with the session of a tab, and words its failures for a person: a closed tab, a
+// tab that does not answer (a modal alert() blocks every command to it).
+template <class Call>
+auto onTab(DevToolsLink& link, const QString& targetId, int timeoutMs, Call call) {
     const std::optional<TargetInfo> before = link.target(targetId);
     if (!before) throw Failure("The browser tab was closed.");
-    commands.resize(count);
     const WaitIndicator::Named waiting(waitName(*before));
     try {
-        const QString session = link.session(targetId, timeoutMs);
-        for (Command& c : commands) c.sessionId = session;
-        return link.callAll(commands, timeoutMs);
+        return call(link.session(targetId, timeoutMs));
     } catch (const Stopped&) {
         throw;
     } catch (const DevToolsFailure& failure) {
@@ -59,6 +59,70 @@ std::vector<QJsonObject> callTab(DevToolsLink& link, const QString& targetId, st
         throwIfTabClosed(link, targetId, *before);
         throw;
     }
+}
+
+// Runs the first `count` of `commands` on a tab, together.
+std::vector<QJsonObject> callTab(DevToolsLink& link, const QString& targetId, std::vector<Command> commands,
+                                 std::size_t count, int timeoutMs) {
+    commands.resize(count);
+    return onTab(link, targetId, timeoutMs, [&](const QString& session) {
+        for (Command& c : commands) c.sessionId = session;
+        return link.callAll(commands, timeoutMs);
+    });
+}
+
+// Runs `commands` on a tab together; a command the browser refuses leaves the others be.
+std::vector<Incoming> callTabEach(DevToolsLink& link, const QString& targetId, std::vector<Command> commands,
+                                  int timeoutMs) {
+    return onTab(link, targetId, timeoutMs, [&](const QString& session) {
+        for (Command& c : commands) c.sessionId = session;
+        return link.callEach(commands, timeoutMs);
+    });
+}
+
+// Pictures asked of the page itself in one evaluation; the evaluations of a batch run together.
+constexpr std::size_t kPicturesPerEvaluation = 8;
+// The content of pictures asked for together, at most, in bytes as the resource tree counts them.
+constexpr qint64 kContentBytesAtOnce = 64LL * 1024 * 1024;
+
+// Fetches pictures in the page, as the page itself would (its cookies, the browser's cache),
+// giving for each [media type, base64] or "large" or null.
+const char* const kFetchInPage = R"JS((async (addresses, max) => {
+  const one = async (address) => {
+    try {
+      const response = await fetch(address, { cache: 'force-cache', credentials: 'include' });
+      if (!response.ok) return null;
+      if (Number(response.headers.get('content-length') || 0) > max) return 'large';
+      const blob = await response.blob();
+      if (blob.size > max) return 'large';
+      const data = await new Promise((resolve) => {
+        const reader = new FileReader();
+        reader.onload = () => resolve(String(reader.result));
+        reader.onerror = () => resolve(null);
+        reader.readAsDataURL(blob);
+      });
+      if (data === null) return null;
+      return [response.headers.get('content-type') || blob.type || '', data.slice(data.indexOf(',') + 1)];
+    } catch (e) {
+      return null;
+    }
+  };
+  return JSON.stringify(await Promise.all(addresses.map(one)));
+}))JS";
+
+// The page's load state and which of its <img> have finished loading and which have not.
+const char* const kPictureLoads = R"JS(JSON.stringify((() => {
+  const out = { state: document.readyState, complete: [], loading: [] };
+  for (const img of Array.from(document.images)) {
+    const address = img.currentSrc || img.src;
+    if (address) (img.complete ? out.complete : out.loading).push(address);
+  }
+  return out;
+})()))JS";
+
+bool isWebAddress(const std::string& address) {
+    const QString a = QString::fromStdString(address);
+    return a.startsWith("http://", Qt::CaseInsensitive) || a.startsWith("https://", Qt::CaseInsensitive);
 }
 
 QJsonObject callTab(DevToolsLink& link, const QString& targetId, const QString& method, const QJsonObject& params,
@@ -179,7 +243,127 @@ public:
     }
     std::string savedPath() override { return m_savedPath; }
 
+    // First what the browser keeps of the page (its resource tree and the content of each image,
+    // asked for together), then, for pictures the tree does not hold, fetches in the page.
+    std::vector<PictureFile> pictures(const std::vector<std::string>& addresses, std::int64_t maxBytes) override {
+        std::vector<PictureFile> out(addresses.size());
+        std::vector<std::size_t> wanted;
+        for (std::size_t i = 0; i < addresses.size(); ++i)
+            if (isWebAddress(addresses[i])) wanted.push_back(i);
+        if (wanted.empty() || !isWebPageTarget(current())) return out;
+        const int timeoutMs = m_options.saveTimeoutMs;
+
+        // A picture still loading is in the tree with what has arrived so far: the tree's
+        // content is taken for pictures whose load has ended (the page's load event came, or its
+        // <img> says it is complete), and no other.
+        std::map<QString, PictureResource> resources;
+        QJsonObject loads;
+        try {
+            const std::vector<QJsonObject> replies = callTab(*m_link, m_targetId,
+                                                             {{"Page.enable", {}, {}},
+                                                              {"Page.getResourceTree", {}, {}},
+                                                              {"Runtime.evaluate", evaluateParams(kPictureLoads), {}}},
+                                                             3, timeoutMs);
+            resources = pictureResources(replies[1]);
+            loads = QJsonDocument::fromJson(evaluationValue(replies[2]).toString().toUtf8()).object();
+        } catch (const DevToolsFailure& failure) {
+            if (failure.kind() != DevToolsFailure::Kind::Refused) throw;
+        }
+        const bool pageLoaded = loads.value("state").toString() == "complete";
+        QSet<QString> complete, loading;
+        for (const QJsonValue& v : loads.value("complete").toArray()) complete.insert(v.toString());
+        for (const QJsonValue& v : loads.value("loading").toArray()) loading.insert(v.toString());
+        for (auto it = resources.begin(); it != resources.end();) {
+            const bool whole = complete.contains(it->first) || (pageLoaded && !loading.contains(it->first));
+            it = whole ? std::next(it) : resources.erase(it);
+        }
+        std::vector<std::size_t> inPage;
+        std::vector<Command> commands;
+        std::vector<std::size_t> asked;
+        qint64 bytesAsked = 0;
+        auto askContents = [&] {
+            if (commands.empty()) return;
+            const std::vector<Incoming> replies = callTabEach(*m_link, m_targetId, commands, timeoutMs);
+            for (std::size_t k = 0; k < replies.size(); ++k) {
+                PictureFile& file = out[asked[k]];
+                const QByteArray bytes = replies[k].failed ? QByteArray() : resourceContentBytes(replies[k].result);
+                if (bytes.isEmpty()) {
+                    inPage.push_back(asked[k]);
+                } else if (bytes.size() > maxBytes) {
+                    file.state = PictureFile::State::TooLarge;
+                } else {
+                    file.state = PictureFile::State::Available;
+                    file.bytes = bytes.toStdString();
+                    file.mediaType = resources[QString::fromStdString(addresses[asked[k]])].mimeType.toStdString();
+                }
+            }
+            commands.clear();
+            asked.clear();
+            bytesAsked = 0;
+        };
+        for (std::size_t i : wanted) {
+            const QString address = QString::fromStdString(addresses[i]);
+            const auto it = resources.find(address);
+            if (it == resources.end()) {
+                inPage.push_back(i);
+                continue;
+            }
+            if (it->second.size > maxBytes) {
+                out[i].state = PictureFile::State::TooLarge;
+                continue;
+            }
+            if (!commands.empty() && bytesAsked + it->second.size > kContentBytesAtOnce) askContents();
+            commands.push_back({"Page.getResourceContent", {{"frameId", it->second.frameId}, {"url", address}}, {}});
+            asked.push_back(i);
+            bytesAsked += it->second.size;
+        }
+        askContents();
+        if (!inPage.empty()) fetchInPage(addresses, inPage, maxBytes, out);
+        return out;
+    }
+
 private:
+    void fetchInPage(const std::vector<std::string>& addresses, const std::vector<std::size_t>& which,
+                     std::int64_t maxBytes, std::vector<PictureFile>& out) {
+        std::vector<Command> commands;
+        std::vector<std::vector<std::size_t>> groups;
+        for (std::size_t start = 0; start < which.size(); start += kPicturesPerEvaluation) {
+            QJsonArray list;
+            groups.emplace_back();
+            for (std::size_t k = start; k < std::min(which.size(), start + kPicturesPerEvaluation); ++k) {
+                list.push_back(QString::fromStdString(addresses[which[k]]));
+                groups.back().push_back(which[k]);
+            }
+            // The addresses go in as a JSON literal.
+            const QString script = QString(kFetchInPage) + "(" +
+                                   QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)) + ", " +
+                                   QString::number(maxBytes) + ")";
+            commands.push_back({"Runtime.evaluate", evaluateParams(script), {}});
+        }
+        const std::vector<Incoming> replies = callTabEach(*m_link, m_targetId, commands, m_options.saveTimeoutMs);
+        for (std::size_t g = 0; g < replies.size(); ++g) {
+            if (replies[g].failed || replies[g].result.contains("exceptionDetails")) continue;
+            const QJsonArray values =
+                QJsonDocument::fromJson(evaluationValue(replies[g].result).toString().toUtf8()).array();
+            for (std::size_t k = 0; k < groups[g].size() && k < static_cast<std::size_t>(values.size()); ++k) {
+                const QJsonValue v = values.at(static_cast<qsizetype>(k));
+                PictureFile& file = out[groups[g][k]];
+                if (v.toString() == "large") {
+                    file.state = PictureFile::State::TooLarge;
+                } else if (v.isArray()) {
+                    const QByteArray bytes = QByteArray::fromBase64(v.toArray().at(1).toString().toLatin1());
+                    if (bytes.size() > maxBytes) {
+                        file.state = PictureFile::State::TooLarge;
+                    } else {
+                        file.state = PictureFile::State::Available;
+                        file.bytes = bytes.toStdString();
+                        file.mediaType = v.toArray().at(0).toString().toStdString();
+                    }
+                }
+            }
+        }
+    }
+
     // The tab as the browser last reported it; Failure when it has closed.
     TargetInfo current() {
         const std::optional<TargetInfo> t = m_link->target(m_targetId);

@@ -18,6 +18,9 @@
 //   pieces, workers, frames and extension pages are other shell windows.
 // - Documents are read by evaluating core's element scripts in the tab, one evaluation per
 //   collection read.
+// - Pictures come from what the tab has loaded (Page.getResourceContent for the images of its
+//   resource tree whose load has ended, asked for together), else are fetched inside the page
+//   (Runtime.evaluate, a few pictures per evaluation, the evaluations together).
 // - Save As saves the tab's page as one MHTML file at a path the person picks in Tessaly's own
 //   dialog; a new browser window is a new window of the same browser, or of the desktop's
 //   default browser when none is linked.

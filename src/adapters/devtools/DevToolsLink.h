@@ -55,6 +55,9 @@ public:
     std::vector<QJsonObject> callAll(const std::vector<Command>& commands, int timeoutMs) {
         return m_transport->callAll(commands, timeoutMs);
     }
+    std::vector<Incoming> callEach(const std::vector<Command>& commands, int timeoutMs) {
+        return m_transport->callEach(commands, timeoutMs);
+    }
 
 private:
     DevToolsLink();

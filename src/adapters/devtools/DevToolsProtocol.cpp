@@ -124,6 +124,36 @@ std::map<QString, qint64> imageContentSizes(const QJsonObject& resourceTreeResul
     return sizes;
 }
 
+namespace {
+
+void collectPictures(const QJsonObject& frameTree, std::map<QString, PictureResource>& out) {
+    const QString frameId = frameTree.value("frame").toObject().value("id").toString();
+    for (const QJsonValue& r : frameTree.value("resources").toArray()) {
+        const QJsonObject res = r.toObject();
+        if (res.value("failed").toBool() || res.value("canceled").toBool()) continue;
+        if (res.value("type").toString() != "Image") continue;
+        const QString mimeType = res.value("mimeType").toString();
+        if (!mimeType.startsWith("image/")) continue;
+        out.emplace(res.value("url").toString(),
+                    PictureResource{frameId, mimeType, static_cast<qint64>(res.value("contentSize").toDouble())});
+    }
+    for (const QJsonValue& child : frameTree.value("childFrames").toArray()) collectPictures(child.toObject(), out);
+}
+
+}  // namespace
+
+std::map<QString, PictureResource> pictureResources(const QJsonObject& resourceTreeResult) {
+    std::map<QString, PictureResource> out;
+    collectPictures(resourceTreeResult.value("frameTree").toObject(), out);
+    return out;
+}
+
+QByteArray resourceContentBytes(const QJsonObject& result) {
+    const QString content = result.value("content").toString();
+    if (result.value("base64Encoded").toBool()) return QByteArray::fromBase64(content.toLatin1());
+    return content.toUtf8();
+}
+
 int fillMissingSizes(std::vector<ElementValues>& values, const std::map<QString, qint64>& sizes) {
     int filled = 0;
     for (ElementValues& v : values) {

@@ -71,6 +71,19 @@ std::vector<ElementValues> parseElementValues(const QString& jsonText);
 // image), are left out.
 std::map<QString, qint64> imageContentSizes(const QJsonObject& resourceTreeResult);
 
+// An image the page has loaded, as its resource tree lists it: the frame that loaded it (to ask
+// for its content), its media type and its size in bytes.
+struct PictureResource {
+    QString frameId;
+    QString mimeType;
+    qint64 size = 0;
+};
+// The images of a Page.getResourceTree reply (every frame) by address, first frame first; the
+// same rules as imageContentSizes leave out failed loads and answers that were not images.
+std::map<QString, PictureResource> pictureResources(const QJsonObject& resourceTreeResult);
+// The bytes of a Page.getResourceContent reply (base64 or text).
+QByteArray resourceContentBytes(const QJsonObject& getResourceContentResult);
+
 // Gives every element without a size the size the resource tree knows for its address. Returns
 // how many sizes were filled in.
 int fillMissingSizes(std::vector<ElementValues>& values, const std::map<QString, qint64>& sizes);

@@ -114,7 +114,7 @@ QJsonObject DevToolsTransport::call(const Command& command, int timeoutMs) {
     return callAll({command}, timeoutMs).front();
 }
 
-std::vector<QJsonObject> DevToolsTransport::callAll(const std::vector<Command>& commands, int timeoutMs) {
+std::vector<Incoming> DevToolsTransport::callEach(const std::vector<Command>& commands, int timeoutMs) {
     if (!isOpen())
         throw DevToolsFailure("The browser is no longer connected (" + m_closeReason.toStdString() + ").",
                               DevToolsFailure::Kind::ConnectionLost);
@@ -152,13 +152,21 @@ std::vector<QJsonObject> DevToolsTransport::callAll(const std::vector<Command>& 
                                   QString::number(timeoutMs / 1000.0).toStdString() + " seconds.",
                               DevToolsFailure::Kind::TimedOut);
     }
+    std::vector<Incoming> replies;
+    replies.reserve(commands.size());
+    for (Pending& p : pending) replies.push_back(std::move(p.reply));
+    return replies;
+}
+
+std::vector<QJsonObject> DevToolsTransport::callAll(const std::vector<Command>& commands, int timeoutMs) {
+    std::vector<Incoming> replies = callEach(commands, timeoutMs);
     std::vector<QJsonObject> results;
     for (std::size_t i = 0; i < commands.size(); ++i) {
-        if (pending[i].reply.failed)
+        if (replies[i].failed)
             throw DevToolsFailure("The browser refused " + commands[i].method.toStdString() + ": " +
-                                      pending[i].reply.errorMessage.toStdString(),
+                                      replies[i].errorMessage.toStdString(),
                                   DevToolsFailure::Kind::Refused);
-        results.push_back(pending[i].reply.result);
+        results.push_back(std::move(replies[i].result));
     }
     return results;
 }

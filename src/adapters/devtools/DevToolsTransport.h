@@ -37,6 +37,10 @@ public:
     // Sends several commands at once and waits for all replies (one bound for them all), so their
     // round trips overlap. Results in the order of `commands`; the first failure is thrown.
     std::vector<QJsonObject> callAll(const std::vector<Command>& commands, int timeoutMs);
+    // As callAll, but a command the browser refuses does not fail the others: each reply comes
+    // back as it is (`failed` and `errorMessage` for a refusal). The time limit and a closed
+    // socket still throw.
+    std::vector<Incoming> callEach(const std::vector<Command>& commands, int timeoutMs);
 
     // Lets replies and events that have already arrived be handled, without waiting.
     void handlePending();

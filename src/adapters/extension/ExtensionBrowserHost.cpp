@@ -1,8 +1,10 @@
 #include "extension/ExtensionBrowserHost.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <algorithm>
 
 #include "browser_host/BrowserTabTexts.h"
 #include "extension/ExtensionFailure.h"
@@ -202,6 +204,64 @@ public:
         m_savedPath = *path;
     }
     std::string savedPath() override { return m_savedPath; }
+
+    // Fetched by the extension with the browser's rights, in as many replies as their size needs.
+    std::vector<PictureFile> pictures(const std::vector<std::string>& addresses, std::int64_t maxBytes) override {
+        std::vector<PictureFile> out(addresses.size());
+        std::vector<std::size_t> pending;
+        for (std::size_t i = 0; i < addresses.size(); ++i) {
+            const QString a = QString::fromStdString(addresses[i]);
+            if (a.startsWith("http://", Qt::CaseInsensitive) || a.startsWith("https://", Qt::CaseInsensitive))
+                pending.push_back(i);
+        }
+        if (!isWebPageTab(m_tab)) return out;
+        while (!pending.empty()) {
+            // The request stays well under what the browser takes from Tessaly in one message.
+            QJsonArray urls;
+            std::vector<std::size_t> asked;
+            qsizetype chars = 0;
+            for (std::size_t i : pending) {
+                const qsizetype size = static_cast<qsizetype>(addresses[i].size()) + 8;
+                if (!asked.empty() && chars + size > static_cast<qsizetype>(kMaxOutgoingMessage / 2)) break;
+                if (size > static_cast<qsizetype>(kMaxOutgoingMessage / 2)) continue;
+                urls.push_back(QString::fromStdString(addresses[i]));
+                asked.push_back(i);
+                chars += size;
+            }
+            if (asked.empty()) break;
+            const QJsonArray answers = m_link
+                                           ->callTab(m_tab, "pictures", "fetch the pictures of",
+                                                     {{"urls", urls}, {"maxBytes", static_cast<double>(maxBytes)}},
+                                                     m_link->options().saveTimeoutMs)
+                                           .toArray();
+            std::vector<std::size_t> later;
+            for (std::size_t k = 0; k < asked.size(); ++k) {
+                const QJsonValue v = answers.at(static_cast<qsizetype>(k));
+                PictureFile& file = out[asked[k]];
+                if (v.isArray()) {
+                    const QByteArray bytes = QByteArray::fromBase64(v.toArray().at(1).toString().toLatin1());
+                    if (bytes.size() > maxBytes) {
+                        file.state = PictureFile::State::TooLarge;
+                    } else {
+                        file.state = PictureFile::State::Available;
+                        file.bytes = bytes.toStdString();
+                        file.mediaType = v.toArray().at(0).toString().toStdString();
+                    }
+                } else if (v.toString() == "large") {
+                    file.state = PictureFile::State::TooLarge;
+                } else if (v.toString() == "later") {
+                    later.push_back(asked[k]);
+                }
+            }
+            // Each reply carries at least one picture, or the rest is left to the network.
+            if (later.size() == asked.size()) break;
+            std::vector<std::size_t> rest(later);
+            for (std::size_t i : pending)
+                if (std::find(asked.begin(), asked.end(), i) == asked.end()) rest.push_back(i);
+            pending = std::move(rest);
+        }
+        return out;
+    }
 
 private:
     // The tab now: what the browser told less than kFreshMs ago, else asked again (one round trip

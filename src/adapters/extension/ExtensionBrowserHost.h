@@ -20,6 +20,8 @@
 //   without timing rights) the extension reads with its own rights, reporting its progress.
 // - The tab list is one request; what the browser told about a tab is taken as current for half a
 //   second, so reading a window's owner, address and title together is one round trip.
+// - Pictures are fetched by the extension with the browser's rights (its cookies, its cache),
+//   several at once, and come back as base64 in as many replies as their size needs.
 // - Save As saves the page as one file at a path the person picks in Tessaly's own dialog: MHTML
 //   where the browser captures pages (the Chromium family), else one HTML file with its images
 //   and stylesheets inside (Firefox).

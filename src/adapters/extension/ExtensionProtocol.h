@@ -20,9 +20,11 @@
 //   Tessaly -> extension, when a running Tessaly took the start over and this one ends:
 //                                 {"type":"handled","by":"running"}
 //   extension -> Tessaly, while a long request works: {"id":N,"progress":DONE,"total":ALL}
-//   Tessaly -> extension:         {"id":N,"op":"windows"|"tab"|"read"|"newWindow"|"navigate"|"savePage",...}
+//   Tessaly -> extension:         {"id":N,"op":"windows"|"tab"|"read"|"newWindow"|"navigate"|"savePage"|"pictures",...}
 //   extension -> Tessaly:         {"id":N,"ok":true,"result":...} or
 //                                 {"id":N,"ok":false,"error":"...","refused":true|false}
+//   "pictures" ({"tabId":N,"urls":[...],"maxBytes":N}) answers for each address [media type, base64],
+//   "large" (over maxBytes), "later" (no room left in this reply: ask again) or null.
 
 namespace tessaly::extension {
 

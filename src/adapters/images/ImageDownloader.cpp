@@ -13,6 +13,7 @@
 
 #include "desktop/QtText.h"
 #include "gallery/ImageSaveList.h"
+#include "shared/Failure.h"
 
 namespace tessaly {
 namespace {
@@ -26,6 +27,10 @@ public:
 };
 
 QString limitText(qint64 bytes) { return toQString(sizeText(bytes)); }
+
+bool isWebAddress(const QString& address) {
+    return address.startsWith("http://", Qt::CaseInsensitive) || address.startsWith("https://", Qt::CaseInsensitive);
+}
 
 }  // namespace
 
@@ -46,6 +51,11 @@ void ImageDownloader::useCookiesOf(QWebEngineCookieStore* store) {
     connect(store, &QWebEngineCookieStore::cookieAdded, jar, [jar](const QNetworkCookie& c) { jar->add(c); });
     connect(store, &QWebEngineCookieStore::cookieRemoved, jar, [jar](const QNetworkCookie& c) { jar->remove(c); });
     store->loadAllCookies();
+}
+
+void ImageDownloader::setPictureSource(PictureSource source, int batch) {
+    m_source = std::move(source);
+    m_batch = batch < 1 ? 1 : batch;
 }
 
 qint64 ImageDownloader::bytesReceived() const {
@@ -70,6 +80,12 @@ bool ImageDownloader::start(const QStringList& addresses, const QString& folder,
     m_saved.clear();
     m_failures.clear();
     m_bytesSaved = 0;
+    m_fromBrowser = 0;
+    m_useSource = static_cast<bool>(m_source);
+    m_fromSource.clear();
+    m_asked.clear();
+    m_copiesLeft.clear();
+    for (const QString& address : addresses) ++m_copiesLeft[address.toStdString()];
     m_total = addresses.size();
     m_cancelled = false;
     m_running = true;
@@ -83,12 +99,102 @@ bool ImageDownloader::start(const QStringList& addresses, const QString& folder,
 }
 
 void ImageDownloader::startMore() {
-    while (m_running && !m_cancelled && static_cast<int>(m_active.size()) < m_maxParallel && !m_queue.empty()) {
-        auto job = std::make_unique<Job>();
-        job->address = m_queue.front();
+    // An address waits while the browser has not yet answered for it.
+    auto waitsForBrowser = [this](const QString& address) {
+        if (!m_useSource || !isWebAddress(address)) return false;
+        const auto it = m_asked.find(address.toStdString());
+        return it == m_asked.end() || !it->second;
+    };
+    while (m_running && !m_cancelled && !m_queue.empty()) {
+        const QString address = m_queue.front();
+        if (waitsForBrowser(address)) {
+            if (m_asking) return;
+            askBrowser();
+            continue;
+        }
+        const auto given = m_fromSource.find(address.toStdString());
+        const bool fromBrowser = given != m_fromSource.end();
+        if (!fromBrowser && static_cast<int>(m_active.size()) >= m_maxParallel) break;
         m_queue.pop_front();
-        startJob(std::move(job));
+        auto job = std::make_unique<Job>();
+        job->address = address;
+        if (!fromBrowser) {
+            startJob(std::move(job));
+            continue;
+        }
+        // The bytes are kept only for the copies of the address still queued.
+        PictureFile file;
+        if (--m_copiesLeft[given->first] > 0) {
+            file = given->second;
+        } else {
+            file = std::move(given->second);
+            m_fromSource.erase(given);
+        }
+        if (file.state == PictureFile::State::TooLarge) {
+            m_failures.push_back({address, "larger than the limit of " + limitText(m_maxBytes)});
+            emit progress();
+            continue;
+        }
+        job->file = std::make_unique<QTemporaryFile>(m_folder + "/.tessaly-XXXXXX.part");
+        job->file->setAutoRemove(true);
+        if (!job->file->open()) {
+            m_failures.push_back({address, "no file could be written in the folder"});
+            emit progress();
+            continue;
+        }
+        saveBytes(*job, file.bytes, QString::fromStdString(file.mediaType));
     }
+    // The next batch is asked for while the network works on the fallbacks.
+    if (m_useSource && !m_asking && m_running && !m_cancelled) {
+        std::size_t looked = 0;
+        for (const QString& address : m_queue) {
+            if (++looked > static_cast<std::size_t>(m_batch)) break;
+            if (waitsForBrowser(address)) {
+                askBrowser();
+                startMore();
+                return;
+            }
+        }
+    }
+}
+
+void ImageDownloader::askBrowser() {
+    std::vector<std::string> batch;
+    for (const QString& address : m_queue) {
+        if (static_cast<int>(batch.size()) >= m_batch) break;
+        if (!isWebAddress(address)) continue;
+        std::string key = address.toStdString();
+        if (m_asked.count(key)) continue;
+        m_asked[key] = false;
+        batch.push_back(std::move(key));
+    }
+    if (batch.empty()) return;
+    m_asking = true;
+    const QPointer<ImageDownloader> alive(this);
+    std::vector<PictureFile> files;
+    bool stopped = false;
+    try {
+        // The browser works in a wait of its own; downloads under way go on meanwhile.
+        files = m_source(batch, m_maxBytes);
+    } catch (const Stopped&) {
+        stopped = true;
+    } catch (const std::exception&) {
+        // The browser could not answer (its tab closed, it quit): the network fetches the rest.
+        files.clear();
+    }
+    if (!alive) return;
+    m_asking = false;
+    if (files.size() != batch.size()) {
+        files.clear();
+        m_useSource = false;
+    }
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (i < files.size() && files[i].state != PictureFile::State::NotAvailable)
+            m_fromSource[batch[i]] = std::move(files[i]);
+        m_asked[batch[i]] = true;
+    }
+    // Escape in the browser's wait stops the saving as Cancel does.
+    if (stopped) cancel();
 }
 
 void ImageDownloader::startJob(std::unique_ptr<Job> owned) {
@@ -141,6 +247,26 @@ void ImageDownloader::saveData(Job& job) {
         job.received = static_cast<qint64>(bytes.size());
         job.mediaType = QString::fromStdString(mediaType);
         if (commit(job, reason)) {
+            emit progress();
+            return;
+        }
+    }
+    m_failures.push_back({job.address, reason});
+    emit progress();
+}
+
+void ImageDownloader::saveBytes(Job& job, const std::string& bytes, const QString& mediaType) {
+    QString reason;
+    if (static_cast<qint64>(bytes.size()) > m_maxBytes) {
+        reason = "larger than the limit of " + limitText(m_maxBytes);
+    } else if (job.file->write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+               !job.file->flush()) {
+        reason = "the file could not be written: " + job.file->errorString();
+    } else {
+        job.received = static_cast<qint64>(bytes.size());
+        job.mediaType = mediaType;
+        if (commit(job, reason)) {
+            ++m_fromBrowser;
             emit progress();
             return;
         }
@@ -244,6 +370,7 @@ void ImageDownloader::checkDone() {
     if (!m_running || !m_active.empty()) return;
     if (!m_queue.empty() && !m_cancelled) return;
     m_running = false;
+    m_fromSource.clear();
     emit finished();
 }
 
@@ -251,6 +378,7 @@ void ImageDownloader::cancel() {
     if (!m_running) return;
     m_cancelled = true;
     m_queue.clear();
+    m_fromSource.clear();
     while (!m_active.empty()) {
         Job* job = m_active.back().get();
         job->received = 0;

@@ -7,8 +7,13 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "browser_host/BrowserHost.h"
 
 class QNetworkReply;
 class QTemporaryFile;
@@ -16,10 +21,12 @@ class QWebEngineCookieStore;
 
 namespace tessaly {
 
-// Saves images into a folder: http and https addresses over the network (at most a few at a
-// time), data: addresses decoded. Each image is written to a temporary file in the folder and
-// renamed to its final name only when it is complete, so the folder holds whole files only; a
-// name is never reused and an existing file is never overwritten. Runs on the caller's event loop.
+// Saves images into a folder: http and https addresses from the browser that shows them where
+// it can give their bytes (asked for in batches ahead of the downloads), else over the network
+// (at most a few at a time); data: addresses decoded. Each image is written to a temporary file
+// in the folder and renamed to its final name only when it is complete, so the folder holds whole
+// files only; a name is never reused and an existing file is never overwritten. Runs on the
+// caller's event loop.
 class ImageDownloader : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +46,12 @@ public:
     void setStallTimeoutMs(int ms) { m_stallMs = ms; }
     // Sends the cookies of the embedded browser's profile with each request (kept up to date).
     void useCookiesOf(QWebEngineCookieStore* store);
+    // Where pictures come from before the network: given addresses and the size limit, the
+    // files the browser has (see BrowserWindow::pictures). A picture it cannot give is fetched
+    // over the network; one it calls too large fails. Asked `batch` addresses at a time.
+    using PictureSource =
+        std::function<std::vector<PictureFile>(const std::vector<std::string>& addresses, std::int64_t maxBytes)>;
+    void setPictureSource(PictureSource source, int batch = 24);
 
     // Starts saving `addresses` into `folder` (made when missing). False, with the reason in
     // `error`, when the folder cannot be made or written; nothing starts then.
@@ -57,6 +70,8 @@ public:
     QString folder() const { return m_folder; }
     // The file names saved, in the order they were completed.
     const QStringList& savedFiles() const { return m_saved; }
+    // How many of the images saved came from the browser rather than the network.
+    int fromBrowser() const { return m_fromBrowser; }
     const QList<Failure>& failures() const { return m_failures; }
 
 signals:
@@ -75,6 +90,10 @@ private:
     void startMore();
     void startJob(std::unique_ptr<Job> job);
     void saveData(Job& job);
+    // Asks the picture source for the next batch of queued addresses it was not asked about.
+    void askBrowser();
+    // Saves bytes the browser gave, or counts the failure.
+    void saveBytes(Job& job, const std::string& bytes, const QString& mediaType);
     // False when the job ended (over the limit, or the file could not be written).
     bool onReadyRead(Job* job);
     void onFinished(Job* job);
@@ -85,6 +104,16 @@ private:
     void checkDone();
 
     QNetworkAccessManager m_network;
+    PictureSource m_source;
+    int m_batch = 24;
+    bool m_asking = false;
+    bool m_useSource = false;  // for this run: there is a source and it has not failed
+    // What the source answered, by address; an address it was asked about and has no entry for
+    // is fetched over the network.
+    std::unordered_map<std::string, PictureFile> m_fromSource;
+    std::unordered_map<std::string, bool> m_asked;
+    std::unordered_map<std::string, int> m_copiesLeft;  // queued copies of each address
+    int m_fromBrowser = 0;
     std::deque<QString> m_queue;
     std::vector<std::unique_ptr<Job>> m_active;
     QString m_folder;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The browser host: every browser operation the program relies on. Each call either delivers what
 // its comment says or throws tessaly::Failure with a description a person can read (the browser is
@@ -53,6 +54,18 @@ public:
 constexpr int OLECMDID_SAVEAS = 4;
 constexpr int OLECMDEXECOPT_PROMPTUSER = 1;
 
+// The file of one picture as the browser gives it.
+struct PictureFile {
+    enum class State {
+        NotAvailable,  // the browser cannot give it: the caller fetches it itself
+        Available,     // `bytes` hold the whole file, `mediaType` what the server called it
+        TooLarge,      // larger than the limit asked for
+    };
+    State state = State::NotAvailable;
+    std::string mediaType;
+    std::string bytes;
+};
+
 // One open window (tab) of the person's browser, or another shell window.
 class BrowserWindow {
 public:
@@ -69,6 +82,15 @@ public:
     // Where the last save-as of this window put the page; empty when the person cancelled. Every
     // host answers it: Save Page tells the person from it whether the page was saved.
     virtual std::string savedPath() = 0;
+    // The files of the pictures at `addresses` (http and https) as the browser has them: from
+    // what it keeps of the page it shows, or fetched with the browser's own rights (its cookies,
+    // its cache). One entry per address, in order; no file over `maxBytes` is handed out. Several
+    // are asked for at once, so that a host can have them fetched side by side. The default
+    // gives none: the caller fetches every picture itself.
+    virtual std::vector<PictureFile> pictures(const std::vector<std::string>& addresses, std::int64_t maxBytes) {
+        (void)maxBytes;
+        return std::vector<PictureFile>(addresses.size());
+    }
 };
 
 // The shell-window collection, a snapshot of the open windows when it was created.
