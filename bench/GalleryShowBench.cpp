@@ -19,11 +19,17 @@
 // previous gallery for about:blank before each load. The two sides are timed in pairs, one right
 // after the other, the order swapped every pair; the median of the per-pair ratios is printed
 // with its smallest and largest. Goal: at most 1.3.
+//
+// With GALLERY_SHOW_MEMORY=1 it measures memory instead: the main process's resident size
+// (VmRSS) after 30 galleries of the tab in a row against after the first of them, over
+// GALLERY_SHOW_ROUNDS rounds (3) that follow one another in the same window; the ratios' median
+// with its smallest and largest. Goal: at most 1.1.
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMenu>
 #include <QMutex>
 #include <QThread>
@@ -60,6 +66,18 @@ int envOr(const char* name, int fallback) {
 // GALLERY_SHOW_IMAGES and GALLERY_SHOW_PAIRS change the figures for a quick look.
 const int kImages = envOr("GALLERY_SHOW_IMAGES", 1000);
 const int kPairs = envOr("GALLERY_SHOW_PAIRS", 9);
+const bool kMemory = envOr("GALLERY_SHOW_MEMORY", 0) != 0;
+const int kRounds = envOr("GALLERY_SHOW_ROUNDS", 3);
+constexpr int kGalleriesPerRound = 30;
+
+// The resident size of this process in MiB, as /proc/self/status tells it.
+double residentMiB() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
 
 // Waits for the next load event of `page`; the time from `start` to it, in ms (-1: none came).
 struct LoadWatch {
@@ -221,6 +239,28 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the bare view showed %d and fetched %d of %d pictures\n", shown, fetched, kImages);
         return ms;
     };
+
+    if (kMemory) {
+        std::vector<double> ratios;
+        for (int round = 0; round < kRounds; ++round) {
+            ours();
+            const double first = residentMiB();
+            for (int n = 1; n < kGalleriesPerRound; ++n) ours();
+            const double last = residentMiB();
+            ratios.push_back(last / first);
+            std::printf("  round %d: after 1 gallery %.1f MiB | after %d %.1f MiB | %.3f\n", round + 1, first,
+                        kGalleriesPerRound, last, last / first);
+            std::fflush(stdout);
+        }
+        const Summary r = summarize(ratios);
+        std::printf("main-process memory after %d galleries of a %d-image tab / after 1, %d rounds: median %.3f "
+                    "(min %.3f, max %.3f), goal <= 1.1  %s\n",
+                    kGalleriesPerRound, kImages, kRounds, r.median, r.min, r.max, r.median <= 1.1 ? "ok" : "OVER");
+        QMetaObject::invokeMethod(&inThread, [&] { delete server; }, Qt::BlockingQueuedConnection);
+        serverThread.quit();
+        serverThread.wait();
+        return r.median <= 1.1 ? 0 : 1;
+    }
 
     ours();  // warm-up of both sides, not counted
     floor();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QRect>
 #include <QSettings>
@@ -9,6 +10,7 @@
 #include <QWebEngineProfile>
 
 #include "desktop/QtSettingsStore.h"
+#include "desktop/SessionTempFolder.h"
 #include "support/GuiHelpers.h"
 #include "webengine/WebEngineBrowser.h"
 #include "webengine/PageScript.h"
@@ -73,8 +75,48 @@ TEST_F(WebEngineBrowserTest, APageOverTwoMegabytesIsShownWhole) {
     EXPECT_EQ(runPageScript(&page, "document.images[0].naturalWidth").toInt(), 40);
 }
 
-// A written page is read as UTF-8 even when it declares nothing, small (inline) or large (through
-// a file), so no encoding is guessed from its bytes.
+// Every written page, small or large, is shown from a file of its own in the program's temporary
+// folder; addresses relative to the resource folder load as before, and an earlier page's file goes
+// as the next page is written.
+TEST_F(WebEngineBrowserTest, AWrittenPageIsShownFromAFileBasedInTheResourceFolder) {
+    const QString folder = QDir(TESSALY_RESOURCE_DIR).absolutePath();
+    const QString icon = QDir(folder + "/icons").entryList({"*.png"}, QDir::Files).value(0);
+    ASSERT_FALSE(icon.isEmpty());
+    QString previous;
+    for (std::size_t padding : {std::size_t{0}, std::size_t{3 * 1024 * 1024}, std::size_t{0}}) {
+        SCOPED_TRACE(padding);
+        auto doc = browser.Document();
+        doc->clear();
+        doc->write("<!DOCTYPE html><html><head><title>t</title></head><body><img src=\"icons/" + icon.toStdString() +
+                   "\"><!--" + std::string(padding, 'x') + "--></body></html>");
+        doc->close();
+        ASSERT_TRUE(test::pumpUntil([&] { return !browser.Busy(); }, 20000));
+        const QUrl url = page.url();
+        ASSERT_TRUE(url.isLocalFile()) << url.toString().toStdString();
+        EXPECT_TRUE(url.toLocalFile().startsWith(sessionTempFolder() + "/"));
+        EXPECT_TRUE(QFile::exists(url.toLocalFile()));
+        EXPECT_EQ(runPageScript(&page, "document.compatMode").toString(), "CSS1Compat") << "the doctype still counts";
+        EXPECT_EQ(runPageScript(&page, "document.baseURI").toString(), QUrl::fromLocalFile(folder + "/").toString());
+        EXPECT_GT(runPageScript(&page, "document.images[0].naturalWidth").toInt(), 0);
+        if (!previous.isEmpty()) {
+            EXPECT_FALSE(QFile::exists(previous)) << "the earlier page's file is left behind";
+        }
+        previous = url.toLocalFile();
+    }
+}
+
+// A page that names its own base keeps it.
+TEST_F(WebEngineBrowserTest, AWrittenPageKeepsItsOwnBase) {
+    auto doc = browser.Document();
+    doc->clear();
+    doc->write("<html><head><base href=\"http://127.0.0.1:9/x/\"></head><body></body></html>");
+    doc->close();
+    ASSERT_TRUE(test::pumpUntil([&] { return !browser.Busy(); }, 15000));
+    EXPECT_EQ(runPageScript(&page, "document.baseURI").toString(), "http://127.0.0.1:9/x/");
+}
+
+// A written page is read as UTF-8 even when it declares nothing, small or large, so no encoding is
+// guessed from its bytes.
 TEST_F(WebEngineBrowserTest, AWrittenPageIsReadAsUtf8) {
     for (std::size_t padding : {std::size_t{0}, std::size_t{3 * 1024 * 1024}}) {
         SCOPED_TRACE(padding);

@@ -15,6 +15,7 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
+#include <algorithm>
 #include <cmath>
 
 #include "browser_host/DocumentScripts.h"
@@ -27,9 +28,25 @@
 namespace tessaly {
 namespace {
 
-// setHtml carries the page in a data: address, which fails silently from about 2 MB on; larger
-// pages go through a file.
-constexpr qsizetype kInlinePageLimit = 1500 * 1024;
+// How far into a written page its <head> and <base> are looked for: both come before the body.
+constexpr qsizetype kHeadSearchLimit = 64 * 1024;
+
+// Where in `page` its own head begins (just after the <head> tag), or -1 when the page has a <base>
+// of its own (that one decides) or no head near its start.
+qsizetype headContentStart(QByteArrayView page) {
+    const QByteArray start = page.first(std::min(page.size(), kHeadSearchLimit)).toByteArray().toLower();
+    if (start.contains("<base")) return -1;
+    qsizetype at = 0;
+    while ((at = start.indexOf("<head", at)) >= 0) {
+        const qsizetype after = at + 5;
+        if (after < start.size() && (start[after] == '>' || QChar::isSpace(static_cast<uchar>(start[after])))) {
+            const qsizetype close = start.indexOf('>', after);
+            return close < 0 ? -1 : close + 1;
+        }
+        at = after;
+    }
+    return 0;
+}
 
 // The reason a load failed, for a person: the certificate's problem, the server's answer, or the
 // browser's own words for the network failure.
@@ -220,7 +237,6 @@ std::shared_ptr<HtmlDocument> WebEngineBrowser::Document() {
 
 void WebEngineBrowser::showWrittenPage(const std::string& html) {
     if (!m_page) throw Failure("The browser control is no longer there.");
-    const QUrl base = QUrl::fromLocalFile(QDir(m_baseFolder).absolutePath() + "/");
     m_loading = true;
     // Pages are UTF-8, whatever they declare themselves: the browser is told so, and a stray byte
     // becomes U+FFFD on the way. Text that is UTF-8 already (every page the program builds) goes
@@ -229,17 +245,25 @@ void WebEngineBrowser::showWrittenPage(const std::string& html) {
     const bool valid = bytes.isValidUtf8();
     const QByteArray mended = valid ? QByteArray() : QString::fromUtf8(bytes).toUtf8();
     const QByteArrayView utf8 = valid ? bytes : QByteArrayView(mended);
-    if (utf8.size() < kInlinePageLimit) {
-        m_page->setContent(utf8.toByteArray(), QStringLiteral("text/html;charset=UTF-8"), base);
-        return;
-    }
-    // In the program's temporary folder, which goes at every end, on a signal too.
+    // Every page is shown from a file: text handed over in memory stays in the process page
+    // after page. The file lives in the program's temporary folder, which goes at every end and
+    // on a signal too; the previous page's file goes as this one replaces it.
     m_pageFolder = std::make_unique<QTemporaryDir>(sessionTempFolder() + "/page-XXXXXX");
     const QString path = m_pageFolder->filePath("page.html");
+    // The page's relative addresses (its stylesheet, pictures) are based in the resource folder,
+    // not in the temporary one: a <base> at the top of its head says so, unless it has its own.
+    const qsizetype headAt = headContentStart(utf8);
+    QByteArray baseTag;
+    if (headAt >= 0) {
+        const QString base = QUrl::fromLocalFile(QDir(m_baseFolder).absolutePath() + "/").toString(QUrl::FullyEncoded);
+        baseTag = "<base href=\"" + base.toHtmlEscaped().toUtf8() + "\">";
+    }
+    const qsizetype split = std::max<qsizetype>(headAt, 0);
     QFile file(path);
     // A file carries no type: its byte order mark tells the browser the encoding.
     if (!file.open(QIODevice::WriteOnly) || file.write("\xEF\xBB\xBF") != 3 ||
-        file.write(utf8.data(), utf8.size()) != utf8.size())
+        file.write(utf8.data(), split) != split || file.write(baseTag) != baseTag.size() ||
+        file.write(utf8.data() + split, utf8.size() - split) != utf8.size() - split)
         throw Failure("The page could not be written to " + path.toStdString() + ".");
     file.close();
     m_page->load(QUrl::fromLocalFile(path));
