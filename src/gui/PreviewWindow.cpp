@@ -415,8 +415,12 @@ void PreviewWindow::rebuildWebPageMenu() {
                       2 * m_webPageMenu->style()->pixelMetric(QStyle::PM_MenuVMargin, nullptr, m_webPageMenu);
     if (rowHeight * static_cast<int>(entries.size()) + frame <= room) return;
 
+    // Below the menu bar where there is the room, so that the bar stays in view.
+    const QRect available = screen->availableGeometry();
+    const int below = available.bottom() - menuBar()->mapToGlobal(QPoint(0, menuBar()->height())).y();
+    const int height = std::clamp(below, room / 2, room) - frame - 8;
     m_webPageMenu->clear();
-    auto* list = new WebPageList(entries, m_currentPage, room - frame - 8);
+    auto* list = new WebPageList(entries, m_currentPage, height);
     auto* action = new QWidgetAction(m_webPageMenu);
     action->setDefaultWidget(list);
     m_webPageMenu->addAction(action);
