@@ -604,4 +604,19 @@
         <translation>%1 Bilder werden in %2 gespeichert...</translation>
     </message>
 </context>
+<context>
+    <name>tessaly::WebPageList</name>
+    <message>
+        <source>Type to filter by title or address</source>
+        <translation>Tippen, um nach Titel oder Adresse zu filtern</translation>
+    </message>
+    <message>
+        <source>Open browser pages</source>
+        <translation>Offene Browserseiten</translation>
+    </message>
+    <message>
+        <source>The page Tessaly works on</source>
+        <translation>Die Seite, mit der Tessaly arbeitet</translation>
+    </message>
+</context>
 </TS>

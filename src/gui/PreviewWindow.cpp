@@ -11,7 +11,9 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QUrl>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -20,6 +22,8 @@
 #include "desktop/WaitIndicator.h"
 
 #include "PictureBackground.h"
+#include "WebPageList.h"
+#include "startup/NormalizeAddress.h"
 
 namespace tessaly {
 namespace {
@@ -371,27 +375,61 @@ void PreviewWindow::pickPage(int index) {
 }
 
 // Each entry shows the page's title and its address, with percent-escapes decoded for reading
-// only: the pick hands the list's own text to the lookup. Long entries lose their middle.
+// only: the pick hands the list's own text to the lookup. Long entries lose their middle. A list
+// taller than the screen becomes a filter field over a scrolling list.
 void PreviewWindow::rebuildWebPageMenu() {
     m_webPageMenu->clear();
+    m_webPageList = nullptr;
     if (m_pageEntries.isEmpty()) {
         m_webPageMenu->addAction(tr("(no open browser page)"))->setEnabled(false);
         return;
     }
     const QFontMetrics metrics(m_webPageMenu->font());
+    QList<WebPageList::Entry> entries;
     for (int i = 0; i < m_pageEntries.size(); ++i) {
         const QString entry = m_pageEntries[i];
         const QString address = QUrl::fromPercentEncoding(entry.toUtf8());
-        const QString title = i < static_cast<int>(m_pages.size()) ? QString::fromStdString(m_pages[i].title).simplified()
-                                                                   : QString();
-        QString label = title.isEmpty() || title == address ? address : title + QString::fromUtf8(" — ") + address;
-        label = metrics.elidedText(label, Qt::ElideMiddle, kMenuEntryWidth);
-        QAction* action = m_webPageMenu->addAction(QString(label).replace('&', "&&"), this, [this, i] { pickPage(i); });
-        action->setData(entry);
-        action->setToolTip(plainToolTip(title.isEmpty() ? address : title + "\n" + address));
+        const std::string title = i < static_cast<int>(m_pages.size()) ? m_pages[i].title : std::string();
+        // The address gives up characters until the line fits the menu's width.
+        QString label;
+        for (std::size_t limit = 100;; limit -= 5) {
+            label = QString::fromStdString(pageEntryLabel(title, address.toStdString(), 60, limit));
+            if (limit <= 20 || metrics.horizontalAdvance(label) <= kMenuEntryWidth) break;
+        }
+        const QString shownTitle = QString::fromStdString(cleanPageTitle(title));
+        entries.push_back({label, shownTitle, address,
+                           plainToolTip(shownTitle.isEmpty() ? address : shownTitle + "\n" + address)});
+    }
+    for (int i = 0; i < entries.size(); ++i) {
+        QAction* action =
+            m_webPageMenu->addAction(QString(entries[i].label).replace('&', "&&"), this, [this, i] { pickPage(i); });
+        action->setData(m_pageEntries[i]);
+        action->setToolTip(entries[i].toolTip);
         action->setCheckable(true);
         action->setChecked(i == m_currentPage);
     }
+    const QScreen* screen = m_webPageMenu->screen() ? m_webPageMenu->screen() : this->screen();
+    if (!screen) return;
+    const int room = screen->availableGeometry().height();
+    const int rowHeight = m_webPageMenu->actionGeometry(m_webPageMenu->actions().constFirst()).height();
+    const int frame = 2 * m_webPageMenu->style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, m_webPageMenu) +
+                      2 * m_webPageMenu->style()->pixelMetric(QStyle::PM_MenuVMargin, nullptr, m_webPageMenu);
+    if (rowHeight * static_cast<int>(entries.size()) + frame <= room) return;
+
+    // Below the menu bar where there is the room, so that the bar stays in view.
+    const QRect available = screen->availableGeometry();
+    const int below = available.bottom() - menuBar()->mapToGlobal(QPoint(0, menuBar()->height())).y();
+    const int height = std::clamp(below, room / 2, room) - frame - 8;
+    m_webPageMenu->clear();
+    auto* list = new WebPageList(entries, m_currentPage, height);
+    auto* action = new QWidgetAction(m_webPageMenu);
+    action->setDefaultWidget(list);
+    m_webPageMenu->addAction(action);
+    m_webPageList = list;
+    connect(list, &WebPageList::picked, this, [this](int i) {
+        m_webPageMenu->hide();
+        pickPage(i);
+    });
 }
 
 void PreviewWindow::showAndLoad() {

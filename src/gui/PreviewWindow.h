@@ -11,6 +11,7 @@
 
 #include "AboutDialog.h"
 #include "SaveImagesDialog.h"
+#include "WebPageList.h"
 #include "WindowParts.h"
 #include "preview_window/frmPreviewImages.h"
 #include "webengine/SilentDialogsPage.h"
@@ -69,6 +70,9 @@ public:
     QString linkStatusText() const { return m_linkText; }
     QString actionStatusText() const;
     QMenu* webPageMenu() const { return m_webPageMenu; }
+    // The filtered list the Web Page menu holds when its entries do not fit the screen; nullptr
+    // while the menu is a plain one.
+    WebPageList* webPageList() const { return m_webPageList; }
 
 signals:
     // The window was closed, by any way.
@@ -96,6 +100,7 @@ private:
     QWebEngineView* m_previewView = nullptr;
     QMenu* m_webPageMenu = nullptr;
     QMenu* m_pagesMenu = nullptr;
+    QPointer<WebPageList> m_webPageList;
     ElidedLabel* m_status = nullptr;
     ElidedLabel* m_action = nullptr;
     // The entries of the Web Page list, as the host gave them.

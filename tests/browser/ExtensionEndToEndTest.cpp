@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListWidget>
 #include <QSet>
 #include <QMenu>
 #include <QTextDocument>
@@ -175,12 +176,20 @@ void expectTitleShownAsText(BrowserHost& host, const std::string& pageKey, const
     EXPECT_EQ(status->textFormat(), Qt::PlainText);
     EXPECT_LT(status->sizeHint().height(), 2 * status->fontMetrics().height()) << "the line keeps its height";
     EXPECT_TRUE(shownToolTip(status->toolTip()).contains(QString("Page: ") + kMarkupTitle)) << status->toolTip().toStdString();
+    // Many tabs make the menu a filtered list; few, one entry each.
+    QList<std::pair<QString, QString>> entries;
+    if (WebPageList* list = window.webPageList()) {
+        for (int row = 0; row < list->list()->count(); ++row)
+            entries.push_back({list->list()->item(row)->text(), list->list()->item(row)->toolTip()});
+    } else {
+        for (QAction* entry : window.webPageMenu()->actions()) entries.push_back({entry->text(), entry->toolTip()});
+    }
     bool listed = false;
-    for (QAction* entry : window.webPageMenu()->actions()) {
-        if (!entry->text().contains("FAKE")) continue;
+    for (const auto& [text, tip] : entries) {
+        if (!text.contains("FAKE")) continue;
         listed = true;
-        EXPECT_TRUE(entry->text().startsWith(kMarkupTitle)) << entry->text().toStdString();
-        EXPECT_TRUE(shownToolTip(entry->toolTip()).startsWith(kMarkupTitle)) << entry->toolTip().toStdString();
+        EXPECT_TRUE(text.startsWith(kMarkupTitle)) << text.toStdString();
+        EXPECT_TRUE(shownToolTip(tip).startsWith(kMarkupTitle)) << tip.toStdString();
     }
     EXPECT_TRUE(listed) << "the page is in the Web Page menu";
 }

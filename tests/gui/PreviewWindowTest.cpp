@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QTimer>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -252,6 +254,72 @@ TEST_F(PreviewWindowGui, TheWebPageMenuListsTheOpenPages) {
     QStringList entries;
     for (QAction* a : menu->actions()) entries << a->text();
     EXPECT_EQ(entries, (QStringList{"a/1.html", "tmp/b c.html"}));
+}
+
+// 150 tabs in two browser windows: the menu becomes a filter field over a list that fits the
+// screen, in the browser's order; typing narrows it and a pick, by Enter or by a click, links the
+// picked tab.
+TEST_F(PreviewWindowGui, AWebPageListTallerThanTheScreenScrollsAndFilters) {
+    host.browserOrder = true;
+    for (int i = 0; i < 150; ++i) {
+        const int browserWindow = i < 80 ? 1 : 2;
+        // Titles that sort the other way round from the tabs.
+        QString title = QString("Photos %1 of window %2").arg(150 - i, 3, 10, QChar('0')).arg(browserWindow);
+        if (i == 3) title = QString("A very long title ").repeated(8);
+        if (i == 4) title = QString::fromUtf8("\u05EA\u05DE\u05D5\u05E0\u05D5\u05EA \u05D4\u05E0\u05DE\u05DC");
+        host.addWindow(QString("http://site%1.test/album/page%2.html").arg(browserWindow).arg(i).toStdString(),
+                       title.toStdString());
+    }
+    QMenu* menu = window->webPageMenu();
+    const QRect screen = window->screen()->availableGeometry();
+    auto openMenu = [&] {
+        window->move(screen.topLeft() + QPoint(20, 20));
+        menu->popup(window->mapToGlobal(QPoint(60, 24)));
+        EXPECT_TRUE(test::pumpUntil([&] { return menu->isVisible() && window->webPageList(); }, 5000));
+        test::pumpFor(200);
+        return window->webPageList();
+    };
+
+    WebPageList* list = openMenu();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(menu->actions().size(), 1);
+    EXPECT_TRUE(screen.contains(menu->geometry())) << "the list fits the screen";
+    QList<int> inOrder;
+    for (int i = 0; i < 150; ++i) inOrder << i;
+    EXPECT_EQ(list->shownEntries(), inOrder) << "the browser's order";
+    EXPECT_TRUE(list->list()->item(0)->text().startsWith("Photos 150 of window 1"));
+    EXPECT_TRUE(list->list()->item(3)->text().contains(QString::fromUtf8("\u2026")));
+    EXPECT_EQ(list->filterField()->accessibleName(), "Type to filter by title or address");
+    EXPECT_TRUE(list->filterField()->hasFocus());
+
+    QTest::keyClicks(list->filterField(), "PAGE13");
+    EXPECT_EQ(list->shownEntries(), (QList<int>{13, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139}));
+    QTest::keyClicks(list->filterField(), "7");
+    EXPECT_EQ(list->shownEntries(), (QList<int>{137}));
+    list->filterField()->clear();
+    QTest::keyClicks(list->filterField(), "Window 2");
+    EXPECT_EQ(list->shownEntries().size(), 70) << "by title";
+    list->filterField()->clear();
+    QTest::keyClicks(list->filterField(), "page13");
+    QTest::keyClick(list->filterField(), Qt::Key_Down);
+    EXPECT_TRUE(list->list()->hasFocus());
+    QTest::keyClick(list->list(), Qt::Key_Down);
+    test::pumpFor(200);
+    const QRect area = menu->geometry().united(window->frameGeometry()).adjusted(-4, -4, 4, 4) & screen;
+    QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .save(test::screenshotPath("preview-web-page-list"));
+    QTest::keyClick(list->list(), Qt::Key_Return);
+    EXPECT_TRUE(test::pumpUntil([&] { return !menu->isVisible(); }, 5000));
+    EXPECT_EQ(state.CurrentBrowser, host.windows[130]);
+
+    list = openMenu();
+    ASSERT_NE(list, nullptr);
+    QTest::keyClicks(list->filterField(), "page7");
+    ASSERT_EQ(list->shownEntries(), (QList<int>{7, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79}));
+    QListWidgetItem* item = list->list()->item(75);
+    QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, {}, list->list()->visualItemRect(item).center());
+    EXPECT_TRUE(test::pumpUntil([&] { return !menu->isVisible(); }, 5000));
+    EXPECT_EQ(state.CurrentBrowser, host.windows[75]);
 }
 
 }  // namespace

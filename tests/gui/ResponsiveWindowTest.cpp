@@ -267,7 +267,7 @@ TEST_F(ResponsiveWindow, TheStatusLineFollowsTheBrowserAndThePage) {
 }
 
 // The browser lists its tabs in an order of its own that changes as tabs are used; the menu keeps
-// one order, shows each page's title with its readable address, elides long entries and checks
+// one order (by title), shows each page's title with its readable address, elides long entries and checks
 // the page Tessaly works on.
 TEST_F(ResponsiveWindow, TheWebPageMenuKeepsItsOrderAndShowsTitlesAndReadableAddresses) {
     startBrowser({server.origin() + "/page.html"});
@@ -293,17 +293,18 @@ TEST_F(ResponsiveWindow, TheWebPageMenuKeepsItsOrderAndShowsTitlesAndReadableAdd
         EXPECT_EQ(entries, first) << "opening " << opening;
     }
     ASSERT_EQ(first.size(), 3);
+    // This link does not know the browser's order: by title.
     const QString port = QString::number(server.port());
-    EXPECT_EQ(first[0], QString::fromUtf8("Harbour photographs — 127.0.0.1:%1/page.html").arg(port)) << first[0].toStdString();
-    EXPECT_EQ(first[1], QString::fromUtf8("Stadtplan München — 127.0.0.1:%1/münchen.html").arg(port));
-    EXPECT_TRUE(first[2].startsWith("A page with a very long address")) << first[2].toStdString();
-    EXPECT_TRUE(first[2].contains(QString::fromUtf8("…"))) << "elided in the middle";
-    EXPECT_TRUE(first[2].endsWith("end.html"));
-    EXPECT_LE(window->webPageMenu()->fontMetrics().horizontalAdvance(first[2]), 660);
+    EXPECT_TRUE(first[0].startsWith("A page with a very long address")) << first[0].toStdString();
+    EXPECT_TRUE(first[0].contains(QString::fromUtf8("…"))) << "elided in the middle";
+    EXPECT_TRUE(first[0].endsWith("end.html"));
+    EXPECT_LE(window->webPageMenu()->fontMetrics().horizontalAdvance(first[0]), 660);
+    EXPECT_EQ(first[1], QString::fromUtf8("Harbour photographs — 127.0.0.1:%1/page.html").arg(port)) << first[1].toStdString();
+    EXPECT_EQ(first[2], QString::fromUtf8("Stadtplan München — 127.0.0.1:%1/münchen.html").arg(port));
     // The pick still hands the list's own text to the lookup.
-    EXPECT_EQ(window->webPageMenu()->actions().at(1)->data().toString(), "127.0.0.1:" + port + "/m%C3%BCnchen.html");
-    EXPECT_TRUE(window->webPageMenu()->actions().at(0)->isChecked());
-    EXPECT_FALSE(window->webPageMenu()->actions().at(1)->isChecked());
+    EXPECT_EQ(window->webPageMenu()->actions().at(2)->data().toString(), "127.0.0.1:" + port + "/m%C3%BCnchen.html");
+    EXPECT_TRUE(window->webPageMenu()->actions().at(1)->isChecked());
+    EXPECT_FALSE(window->webPageMenu()->actions().at(2)->isChecked());
 
     // A look at the menu open below the status line's window.
     window->move(40, 40);

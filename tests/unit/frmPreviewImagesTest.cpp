@@ -170,10 +170,11 @@ TEST_F(PreviewWindowLogic, APickMakesThePickedPageThePageOfEveryButton) {
     window->cmdCheckDomain_Click();
     EXPECT_EQ(host.created.back()->navigations.back(), ToolWrapperPrefix() + kWhoisServiceBase + "b/2.html?x=1");
 
+    // This host keeps no browser order: by title, an entry without one by its address.
     window->FillPageList();
-    EXPECT_EQ(view.pages, (std::vector<std::string>{"a/1.html", "b/2.html?x=1"}));
-    EXPECT_EQ(view.titles, (std::vector<std::string>{"First", ""}));
-    EXPECT_EQ(view.currentPage, 1);
+    EXPECT_EQ(view.pages, (std::vector<std::string>{"b/2.html?x=1", "a/1.html"}));
+    EXPECT_EQ(view.titles, (std::vector<std::string>{"", "First"}));
+    EXPECT_EQ(view.currentPage, 0);
     window->refreshLinkStatus();
     EXPECT_EQ(view.status, host.link + "  Page: https://b/2.html?x=1") << "no title: the address";
 

@@ -56,6 +56,8 @@ public:
     std::string describeLink() override;
     // The tab the browser started the program for, found by its id.
     std::shared_ptr<BrowserWindow> windowOfTab(std::int64_t tabId) override;
+    // The extension lists the browser's windows in turn, each with its tabs in their order.
+    bool listsTabsInBrowserOrder() const override { return true; }
 
 private:
     ExtensionTransport& m_transport;

@@ -152,6 +152,10 @@ public:
         (void)tabId;
         return nullptr;
     }
+    // True when createShellWindows lists the tabs in the browser's own order (its windows in turn,
+    // each window's tabs from left to right), an order the person knows; false when the order is
+    // the host's own.
+    virtual bool listsTabsInBrowserOrder() const { return false; }
 };
 
 }  // namespace tessaly

@@ -75,11 +75,14 @@ public:
     // When set, creating a shell-window collection or a browser application throws this text.
     std::string failure;
     std::string link = "Linked to an in-memory browser.";
+    // What listsTabsInBrowserOrder answers: `windows` stand for the browser's tabs in its order.
+    bool browserOrder = false;
 
     std::shared_ptr<MemoryBrowserWindow> addWindow(const std::string& url, const std::string& title = {});
     std::shared_ptr<ShellWindows> createShellWindows() override;
     std::shared_ptr<BrowserApplication> createBrowserApplication() override;
     std::string describeLink() override { return link; }
+    bool listsTabsInBrowserOrder() const override { return browserOrder; }
     // A window's tab id is its position in `windows`; nullptr for any other id.
     std::shared_ptr<BrowserWindow> windowOfTab(std::int64_t tabId) override {
         if (tabId < 0 || tabId >= static_cast<std::int64_t>(windows.size())) return nullptr;

@@ -280,7 +280,8 @@ void frmPreviewImages::FindBrowserWindow(std::string target) {
 // The page the window works on is the first entry with its address: the entry a pick of that
 // address would find again.
 void frmPreviewImages::FillPageList() {
-    const std::vector<PageListEntry> pages = listBrowserPageEntries(m_services.host);
+    std::vector<PageListEntry> pages = listBrowserPageEntries(m_services.host);
+    arrangePageList(pages, m_services.host.listsTabsInBrowserOrder());
     int current = -1;
     try {
         if (m_services.state.CurrentBrowser) {

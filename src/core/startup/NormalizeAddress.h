@@ -48,4 +48,27 @@ struct PageListEntry {
 // The same windows as listBrowserPages, with their titles.
 std::vector<PageListEntry> listBrowserPageEntries(BrowserHost& host);
 
+// Puts the list in the order the person sees it in: the browser's own order (windows, then their
+// tabs) when the host keeps it, otherwise by title, then address, ignoring case; entries that
+// compare equal keep their order. An entry without a title sorts by its address.
+void arrangePageList(std::vector<PageListEntry>& pages, bool browserOrder);
+
+// A page title as one line for a menu: control characters and bidirectional marks and embeddings
+// dropped, runs of blanks made one, no blank at either end.
+std::string cleanPageTitle(const std::string& title);
+
+// `s` (UTF-8) with its middle replaced by "…" when it has more than `limit` characters; the
+// result has at most `limit` characters, the start slightly longer than the end.
+std::string shortenMiddle(const std::string& s, std::size_t limit);
+
+// Whether the text holds a right-to-left letter (Hebrew, Arabic, Syriac, Thaana...).
+bool hasRightToLeftText(const std::string& s);
+
+// The entry's line in the Web Page list: "title — address", or the address alone when there is no
+// title or the title is the address. Both are shortened in the middle to their limits. A title with
+// right-to-left text is isolated (FSI...PDI) and the address too (LRI...PDI), so that neither
+// reorders the other and the address reads whole, left to right.
+std::string pageEntryLabel(const std::string& title, const std::string& address, std::size_t titleLimit = 60,
+                           std::size_t addressLimit = 100);
+
 }  // namespace tessaly
