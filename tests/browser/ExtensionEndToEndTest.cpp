@@ -171,11 +171,12 @@ void expectTitleShownAsText(BrowserHost& host, const std::string& pageKey, const
     window.grab().save(screenshotPath(screenshot));
     auto* status = window.findChild<QLabel*>("linkStatus");
     ASSERT_TRUE(status);
-    // The line may be cut at its end; its tooltip holds all of it.
+    // The line may be cut at its end; then its tooltip holds all of it.
     EXPECT_TRUE(status->text().contains("Page: <font size=")) << status->text().toStdString();
     EXPECT_EQ(status->textFormat(), Qt::PlainText);
     EXPECT_LT(status->sizeHint().height(), 2 * status->fontMetrics().height()) << "the line keeps its height";
-    EXPECT_TRUE(shownToolTip(status->toolTip()).contains(QString("Page: ") + kMarkupTitle)) << status->toolTip().toStdString();
+    const QString whole = status->toolTip().isEmpty() ? status->text() : shownToolTip(status->toolTip());
+    EXPECT_TRUE(whole.contains(QString("Page: ") + kMarkupTitle)) << whole.toStdString();
     // Many tabs make the menu a filtered list; few, one entry each.
     QList<std::pair<QString, QString>> entries;
     if (WebPageList* list = window.webPageList()) {
