@@ -464,35 +464,6 @@ async function pictureFile(url, max) {
   }
 }
 
-// Runs in the tab: fetches the pictures as the page's own requests (the page's share of the
-// browser's cache), giving for each [media type, base64], 'large' or null.
-function tessalyFetchPictures(urls, max) {
-  // Firefox gives content scripts the page's own fetch as content.fetch; their plain fetch is the
-  // extension's.
-  const pageFetch = (typeof content !== 'undefined' && content && typeof content.fetch === 'function')
-    ? content.fetch.bind(content) : fetch;
-  const one = async (url) => {
-    try {
-      const response = await pageFetch(url, { cache: 'force-cache', credentials: 'include' });
-      if (!response.ok) return null;
-      if (Number(response.headers.get('content-length') || 0) > max) return 'large';
-      const blob = await response.blob();
-      if (blob.size > max) return 'large';
-      const data = await new Promise((resolve) => {
-        const reader = new FileReader();
-        reader.onload = () => resolve(String(reader.result));
-        reader.onerror = () => resolve(null);
-        reader.readAsDataURL(blob);
-      });
-      if (data === null) return null;
-      return [response.headers.get('content-type') || blob.type || '', data.slice(data.indexOf(',') + 1)];
-    } catch (e) {
-      return null;
-    }
-  };
-  return Promise.all(urls.map(one)).then((found) => JSON.stringify(found));
-}
-
 async function pictures(tabId, urls, max, progress) {
   await oneTab(tabId);
   let found = new Array(urls.length).fill(null);

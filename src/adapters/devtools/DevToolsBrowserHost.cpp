@@ -14,11 +14,11 @@
 #include "desktop/WaitIndicator.h"
 #include "devtools/DevToolsFailure.h"
 #include "devtools/DevToolsLink.h"
+#include "devtools/PictureFetchFunction.h"
 #include "shared/Failure.h"
 
 namespace tessaly::devtools {
 namespace {
-
 
 std::string tabName(const TargetInfo& t) {
     return t.title.isEmpty() ? t.url.toStdString() : t.title.toStdString();
@@ -84,31 +84,6 @@ std::vector<Incoming> callTabEach(DevToolsLink& link, const QString& targetId, s
 constexpr std::size_t kPicturesPerEvaluation = 8;
 // The content of pictures asked for together, at most, in bytes as the resource tree counts them.
 constexpr qint64 kContentBytesAtOnce = 64LL * 1024 * 1024;
-
-// Fetches pictures in the page, as the page itself would (its cookies, the browser's cache),
-// giving for each [media type, base64] or "large" or null.
-const char* const kFetchInPage = R"JS((async (addresses, max) => {
-  const one = async (address) => {
-    try {
-      const response = await fetch(address, { cache: 'force-cache', credentials: 'include' });
-      if (!response.ok) return null;
-      if (Number(response.headers.get('content-length') || 0) > max) return 'large';
-      const blob = await response.blob();
-      if (blob.size > max) return 'large';
-      const data = await new Promise((resolve) => {
-        const reader = new FileReader();
-        reader.onload = () => resolve(String(reader.result));
-        reader.onerror = () => resolve(null);
-        reader.readAsDataURL(blob);
-      });
-      if (data === null) return null;
-      return [response.headers.get('content-type') || blob.type || '', data.slice(data.indexOf(',') + 1)];
-    } catch (e) {
-      return null;
-    }
-  };
-  return JSON.stringify(await Promise.all(addresses.map(one)));
-}))JS";
 
 // The page's load state and which of its <img> have finished loading and which have not.
 const char* const kPictureLoads = R"JS(JSON.stringify((() => {
@@ -335,7 +310,7 @@ private:
                 groups.back().push_back(which[k]);
             }
             // The addresses go in as a JSON literal.
-            const QString script = QString(kFetchInPage) + "(" +
+            const QString script = "(" + QString(kPictureFetchFunction) + ")(" +
                                    QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)) + ", " +
                                    QString::number(maxBytes) + ")";
             commands.push_back({"Runtime.evaluate", evaluateParams(script), {}});
