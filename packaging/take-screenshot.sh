@@ -54,5 +54,5 @@ SHOT
 [ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
 HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
   TESSALY_LINK_REPORT="$work/home/link" TESSALY_RESOURCES="$(dirname "$program")" \
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/shot.sh" || { cat "$work/stderr"; exit 1; }
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$work/shot.sh" || { cat "$work/stderr"; exit 1; }
 echo "$out: $(identify -format '%wx%h' "$out")"

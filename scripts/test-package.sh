@@ -124,7 +124,7 @@ env -i PATH="$PATH" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="
   XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$work/runtime" QTWEBENGINE_DISABLE_SANDBOX=1 \
   QT_QPA_PLATFORM=xcb TESSALY_SITE_ROOT=http://127.0.0.1:9 TESSALY_DEVTOOLS=127.0.0.1:9 \
   TESSALY_LINK_REPORT="$home/link" QT_LOGGING_RULES='tessaly.app.debug=true' \
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/window.sh" 9>&-
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$work/window.sh" 9>&-
 [ -f "$home/shown" ] && pass "the installed program opened its window" ||
   fail "the installed program showed no window: $(cat "$home/stderr" 2>/dev/null)"
 [ -f "$home/start-shown" ] && pass "tessaly with no page opened its start window" ||
@@ -231,7 +231,7 @@ chown -R "$user" "$person"
 $SUDO runuser -u "$user" -- env -i PATH=/usr/bin:/bin HOME="$person" XDG_CONFIG_HOME="$person/.config" \
   XDG_RUNTIME_DIR="$person/runtime" QTWEBENGINE_DISABLE_SANDBOX=1 QT_QPA_PLATFORM=xcb \
   TESSALY_SITE_ROOT=http://127.0.0.1:9 TESSALY_DEVTOOLS=127.0.0.1:9 \
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$person/browsers.sh" "$page" 9>&- || true
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$person/browsers.sh" "$page" 9>&- || true
 for name in chromium firefox-esr; do
   report="$(cat "$person/$name.link" 2>/dev/null || true)"
   [ "$report" = "found $page" ] && pass "$name runs the packaged extension: the shortcut started Tessaly for the tab" ||
@@ -262,7 +262,7 @@ done
 grep -q 'extensions/tessaly' <<<"$(chromium_flags)" && fail "chromium's wrapper still loads Tessaly: $(chromium_flags)" ||
   pass "Debian's chromium wrapper no longer loads the extension"
 $SUDO runuser -u "$user" -- env -i PATH=/usr/bin:/bin HOME="$person" XDG_RUNTIME_DIR="$person/runtime" \
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$person/firefox-again.sh" "$page" 9>&- || true
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$person/firefox-again.sh" "$page" 9>&- || true
 [ -s "$person/firefox-profile/extensions.json" ] && ! grep -q 'tessaly@tessaly.org' "$person/firefox-profile/extensions.json" &&
   pass "firefox-esr dropped the Tessaly add-on from the profile" || fail "firefox-esr's profile still lists the Tessaly add-on"
 kill "$page_server" 2>/dev/null || true

@@ -13,9 +13,10 @@ build="${TESSALY_BUILD_DIR:-build}"
 export QT_QPA_PLATFORM=xcb
 # Tests that open the maker's site stand it up on loopback; nothing else is ever contacted.
 export TESSALY_SITE_ROOT="http://127.0.0.1:9"
-# A test that fails is run once more before it counts as failed: under load the X server has
-# been seen to refuse a test program's very first connection.
-xvfb-run -a -s "-screen 0 1280x1024x24 -maxclients 512" \
+# The X server never resets (-noreset): by default it resets whenever its last client leaves,
+# and a test program connecting in that moment was refused. A test that fails is still run once
+# more before it counts as failed.
+xvfb-run -a -s "-screen 0 1280x1024x24 -maxclients 512 -noreset" \
   ctest --test-dir "$build" --output-on-failure --timeout 600 --repeat until-pass:2 \
   -j"${TESSALY_TEST_JOBS:-2}" "$@"
 # The Debian package: built, installed on this machine, checked and removed again. Only for a whole

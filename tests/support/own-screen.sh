@@ -8,7 +8,7 @@ size="$1"
 shift
 auth="$(mktemp -d)"
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$auth"' EXIT
-exec 3< <(Xvfb -displayfd 1 -screen 0 "${size}x24" -maxclients 512 -nolisten tcp -auth "$auth/Xauthority" 2>"$auth/log")
+exec 3< <(Xvfb -displayfd 1 -screen 0 "${size}x24" -maxclients 512 -noreset -nolisten tcp -auth "$auth/Xauthority" 2>"$auth/log")
 server=$!
 if ! read -r -t 30 display <&3; then
   echo "own-screen.sh: the X server did not start" >&2
