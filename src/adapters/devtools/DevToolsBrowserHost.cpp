@@ -15,6 +15,7 @@
 #include "devtools/DevToolsFailure.h"
 #include "devtools/DevToolsLink.h"
 #include "devtools/PictureFetchFunction.h"
+#include "images/PictureAnswer.h"
 #include "shared/Failure.h"
 
 namespace tessaly::devtools {
@@ -260,16 +261,12 @@ public:
             if (commands.empty()) return;
             const std::vector<Incoming> replies = callTabEach(*m_link, m_targetId, commands, timeoutMs);
             for (std::size_t k = 0; k < replies.size(); ++k) {
-                PictureFile& file = out[asked[k]];
                 const QByteArray bytes = replies[k].failed ? QByteArray() : resourceContentBytes(replies[k].result);
                 if (bytes.isEmpty()) {
                     inPage.push_back(asked[k]);
-                } else if (bytes.size() > maxBytes) {
-                    file.state = PictureFile::State::TooLarge;
                 } else {
-                    file.state = PictureFile::State::Available;
-                    file.bytes = bytes.toStdString();
-                    file.mediaType = resources[QString::fromStdString(addresses[asked[k]])].mimeType.toStdString();
+                    out[asked[k]] = givenPicture(
+                        bytes, resources[QString::fromStdString(addresses[asked[k]])].mimeType.toStdString(), maxBytes);
                 }
             }
             commands.clear();
@@ -320,22 +317,8 @@ private:
             if (replies[g].failed || replies[g].result.contains("exceptionDetails")) continue;
             const QJsonArray values =
                 QJsonDocument::fromJson(evaluationValue(replies[g].result).toString().toUtf8()).array();
-            for (std::size_t k = 0; k < groups[g].size() && k < static_cast<std::size_t>(values.size()); ++k) {
-                const QJsonValue v = values.at(static_cast<qsizetype>(k));
-                PictureFile& file = out[groups[g][k]];
-                if (v.toString() == "large") {
-                    file.state = PictureFile::State::TooLarge;
-                } else if (v.isArray()) {
-                    const QByteArray bytes = QByteArray::fromBase64(v.toArray().at(1).toString().toLatin1());
-                    if (bytes.size() > maxBytes) {
-                        file.state = PictureFile::State::TooLarge;
-                    } else {
-                        file.state = PictureFile::State::Available;
-                        file.bytes = bytes.toStdString();
-                        file.mediaType = v.toArray().at(0).toString().toStdString();
-                    }
-                }
-            }
+            for (std::size_t k = 0; k < groups[g].size() && k < static_cast<std::size_t>(values.size()); ++k)
+                out[groups[g][k]] = fetchedPicture(values.at(static_cast<qsizetype>(k)), maxBytes);
         }
     }
 

@@ -9,6 +9,7 @@
 #include "browser_host/BrowserTabTexts.h"
 #include "extension/ExtensionFailure.h"
 #include "extension/ExtensionTransport.h"
+#include "images/PictureAnswer.h"
 #include "shared/Failure.h"
 
 namespace tessaly::extension {
@@ -237,21 +238,10 @@ public:
             std::vector<std::size_t> later;
             for (std::size_t k = 0; k < asked.size(); ++k) {
                 const QJsonValue v = answers.at(static_cast<qsizetype>(k));
-                PictureFile& file = out[asked[k]];
-                if (v.isArray()) {
-                    const QByteArray bytes = QByteArray::fromBase64(v.toArray().at(1).toString().toLatin1());
-                    if (bytes.size() > maxBytes) {
-                        file.state = PictureFile::State::TooLarge;
-                    } else {
-                        file.state = PictureFile::State::Available;
-                        file.bytes = bytes.toStdString();
-                        file.mediaType = v.toArray().at(0).toString().toStdString();
-                    }
-                } else if (v.toString() == "large") {
-                    file.state = PictureFile::State::TooLarge;
-                } else if (v.toString() == "later") {
+                if (v.toString() == "later")
                     later.push_back(asked[k]);
-                }
+                else
+                    out[asked[k]] = fetchedPicture(v, maxBytes);
             }
             // Each reply carries at least one picture, or the rest is left to the network.
             if (later.size() == asked.size()) break;
