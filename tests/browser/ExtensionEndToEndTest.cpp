@@ -292,8 +292,9 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
                         url("/fake.html")};
     // A page from a file, which Firefox keeps extensions out of.
     const QString localFile = QUrl::fromLocalFile(TESSALY_TEST_DATA "/pages/three-images.html").toString();
-    tabs << loadingTabs;
-    if (!chromium) tabs << localFile << "about:robots";
+    // Firefox opens the loading tabs from its command line; Chromium gets them once it is up
+    // (below), so that its start, and the extension's, stay as light as a person's.
+    if (!chromium) tabs << loadingTabs << localFile << "about:robots";
     ASSERT_TRUE(browser.start(tabs, {{"TESSALY_LINK_REPORT", report},
                                      {"TESSALY_TEST_RELAY", relayPath},
                                      {"TESSALY_SITE_ROOT", "http://127.0.0.1:9"},
@@ -307,6 +308,8 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
     if (chromium) {
         auto link = devtools::DevToolsLink::connect(
             devtools::parseDevToolsEndpoint(QString::number(browser.devToolsPort()), "test"), 5000);
+        for (const QString& tab : loadingTabs)
+            link->call({"Target.createTarget", {{"url", tab}, {"background", true}}, {}}, 5000);
         link->call({"Target.createTarget", {{"url", "chrome://version/"}, {"background", true}}, {}}, 5000);
     }
     pumpFor(1500);  // the extension's background starts with the browser
@@ -421,11 +424,7 @@ void ExtensionEndToEnd::runScenario(BrowserKind kind) {
                                                  : extension::NativeLaunch::Family::Firefox,
                                         QCoreApplication::applicationFilePath()));
     }
-    int fd = -1;
-    for (int attempt = 0; attempt < 4 && fd < 0; ++attempt) {
-        browser.pressShortcut();
-        fd = relay.accept(15000);
-    }
+    const int fd = relay.acceptPressing(browser);
     ASSERT_GE(fd, 0) << "the browser did not start the relay";
     extension::ExtensionTransport transport(fd, fd);
     const extension::StartRequest start = transport.readStart(10000);
@@ -655,11 +654,7 @@ TEST_F(ExtensionEndToEnd, FirefoxEsrRestoredTabNotLoaded) {
     pumpFor(1500);  // the extension's background starts with the browser
     EXPECT_TRUE(server.requestsTo("/gallery5.html").isEmpty()) << "the other tab is restored without loading";
 
-    int fd = -1;
-    for (int attempt = 0; attempt < 4 && fd < 0; ++attempt) {
-        browser.pressShortcut();
-        fd = relay.accept(15000);
-    }
+    const int fd = relay.acceptPressing(browser);
     ASSERT_GE(fd, 0) << "the browser did not start the relay";
     extension::ExtensionTransport transport(fd, fd);
     const extension::StartRequest start = transport.readStart(10000);

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+#include "ExtensionBrowser.h"
+
 // Started by a browser as its native messaging host (a test points the host manifest at its own
 // program), a test program only relays: the browser's frames go unchanged to the socket named by
 // TESSALY_TEST_RELAY and back, so the test runs the extension's host inside its own process.
@@ -79,6 +81,16 @@ public:
         {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             ::usleep(10000);
+        }
+        return m_peer;
+    }
+
+    // The relay `browser` starts once its shortcut is pressed, pressed again while none comes (at
+    // most four times); -1 when none came.
+    int acceptPressing(ExtensionBrowser& browser) {
+        for (int attempt = 0; attempt < 4 && m_peer < 0; ++attempt) {
+            browser.pressShortcut();
+            accept(15000);
         }
         return m_peer;
     }

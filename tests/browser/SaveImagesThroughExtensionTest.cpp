@@ -43,11 +43,7 @@ TEST(SaveImagesThroughExtension, FirefoxEsr) {
     ASSERT_TRUE(pumpUntil([&] { return page.loaded(); }, 60000));
     pumpFor(2500);  // the slow picture arrives; the extension's background has started
 
-    int fd = -1;
-    for (int attempt = 0; attempt < 4 && fd < 0; ++attempt) {
-        browser.pressShortcut();
-        fd = relay.accept(15000);
-    }
+    const int fd = relay.acceptPressing(browser);
     ASSERT_GE(fd, 0) << "the browser did not start the relay";
     extension::ExtensionTransport transport(fd, fd);
     const extension::StartRequest start = transport.readStart(10000);
