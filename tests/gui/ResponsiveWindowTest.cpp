@@ -161,17 +161,35 @@ TEST_F(ResponsiveWindow, EscapeStopsAWaitForATabHeldByAnAlertAndNoClickIsLost) {
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (stoppedAt < 0 && window->actionStatusText().startsWith("Stopped")) stoppedAt = sinceEscape.elapsed();
     });
-    QTimer::singleShot(150, [&] { QTest::mouseClick(window->button("cmdTutorial"), Qt::LeftButton); });
-    QTimer::singleShot(300, [&] {
+    // Once the wait for the held tab runs (however long a loaded machine takes to get there; the
+    // short waits for answers that come end well before 300 ms): a click, then Escape.
+    QTimer person;
+    QElapsedTimer waitingFor;
+    int step = 0;
+    person.setInterval(50);
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        if (!WaitIndicator::instance().waiting()) {
+            waitingFor.invalidate();
+            return;
+        }
+        if (!waitingFor.isValid()) waitingFor.start();
+        if (waitingFor.elapsed() < 300) return;
+        if (step++ == 0) {
+            QTest::mouseClick(window->button("cmdTutorial"), Qt::LeftButton);
+            return;
+        }
+        person.stop();
         heldBack = WaitIndicator::instance().heldBack() > 0;
         sinceEscape.start();
         watch.start();
         QTest::keyClick(window->previewView(), Qt::Key_Escape);
     });
+    person.start();
     QElapsedTimer total;
     total.start();
     window->pagesMenu()->actions().at(0)->trigger();  // Image Gallery of This Page
     watch.stop();
+    person.stop();
     const qint64 afterEscape = stoppedAt >= 0 ? stoppedAt : sinceEscape.isValid() ? sinceEscape.elapsed() : -1;
 
     ASSERT_GE(afterEscape, 0) << "the wait ended before Escape, after " << total.elapsed() << " ms";
