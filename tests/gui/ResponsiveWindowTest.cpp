@@ -226,20 +226,33 @@ TEST_F(ResponsiveWindow, ALongWaitShowsWhatItWaitsForAndCloseStopsIt) {
     bool busyPointer = false;
     QTemporaryDir out;
     prompts.savePaths.push_back(out.filePath("never.mhtml").toStdString());
-    // Well past the half second, also on a loaded machine.
-    QTimer::singleShot(1500, [&] {
+    // Once the wait for the held tab has run well past the half second (however long a loaded
+    // machine takes to get there): what the window shows, then Close.
+    QTimer person;
+    QElapsedTimer waitingFor;
+    person.setInterval(50);
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        if (!WaitIndicator::instance().waiting()) {
+            waitingFor.invalidate();
+            return;
+        }
+        if (!waitingFor.isValid()) waitingFor.start();
+        if (waitingFor.elapsed() < 1500) return;
+        person.stop();
         waitingLine = window->actionStatusText();
         busyPointer = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
         window->grab().save(test::screenshotPath("preview-waiting"));
         QTest::mouseClick(window->button("cmdClose"), Qt::LeftButton);
     });
+    person.start();
     QElapsedTimer total;
     total.start();
     QTest::mouseClick(window->button("cmdSavePage"), Qt::LeftButton);
+    person.stop();
 
     EXPECT_EQ(waitingLine, QString::fromUtf8("Waiting for 127.0.0.1:%1/alert.html… Esc stops").arg(server.port()));
     EXPECT_TRUE(busyPointer);
-    EXPECT_LT(total.elapsed(), 5000) << "Close stopped the wait (the browser would wait 60 s)";
+    EXPECT_LT(total.elapsed(), 30000) << "Close stopped the wait (the browser would wait 60 s)";
     ASSERT_TRUE(test::pumpUntil([&] { return !window->isVisible(); }, 2000)) << "and then closed the window";
     EXPECT_EQ(app.ended, 1);
 }
