@@ -178,6 +178,24 @@ async function imageSize(url) {
 // that got, so a large page is bounded by its progress rather than by one fixed time.
 const FETCHES_AT_ONCE = 16;
 
+// Runs `work` on every item, FETCHES_AT_ONCE at a time, telling `progress` (done, total).
+async function eachAtOnce(items, work, progress) {
+  const queue = items.slice();
+  const total = queue.length;
+  let done = 0;
+  progress(0, total);
+  const workers = [];
+  for (let n = 0; n < Math.min(FETCHES_AT_ONCE, total); n++) {
+    workers.push((async () => {
+      while (queue.length) {
+        await work(queue.shift());
+        progress(++done, total);
+      }
+    })());
+  }
+  await Promise.all(workers);
+}
+
 async function readElements(tabId, kind, tag, progress) {
   const values = JSON.parse(await runInTab(tabId, tessalyReadElements, [kind, tag || '', 2]));
   const wanted = new Set();
@@ -186,22 +204,8 @@ async function readElements(tabId, kind, tag, progress) {
     if (v[1] === '' && v[0] && !v[0].startsWith('data:') && v[4] !== -1) wanted.add(v[0]);
   }
   if (wanted.size) {
-    const queue = Array.from(wanted);
-    const total = queue.length;
     const sizes = new Map();
-    let done = 0;
-    progress(0, total);
-    const workers = [];
-    for (let n = 0; n < Math.min(FETCHES_AT_ONCE, total); n++) {
-      workers.push((async () => {
-        while (queue.length) {
-          const url = queue.shift();
-          sizes.set(url, await imageSize(url));
-          progress(++done, total);
-        }
-      })());
-    }
-    await Promise.all(workers);
+    await eachAtOnce(Array.from(wanted), async (url) => sizes.set(url, await imageSize(url)), progress);
     for (const v of values) {
       const size = sizes.get(v[0]);
       if (v[1] === '' && size !== undefined && size !== null) v[1] = String(size);
@@ -475,24 +479,11 @@ async function pictures(tabId, urls, max, progress) {
   } catch (e) {
     // a page the browser keeps extensions out of
   }
-  const queue = [];
+  const left = [];
   urls.forEach((url, i) => {
-    if (found[i] === null) queue.push(i);
+    if (found[i] === null) left.push(i);
   });
-  const total = queue.length;
-  let done = 0;
-  progress(0, total);
-  const workers = [];
-  for (let n = 0; n < Math.min(FETCHES_AT_ONCE, total); n++) {
-    workers.push((async () => {
-      while (queue.length) {
-        const i = queue.shift();
-        found[i] = await pictureFile(urls[i], max);
-        progress(++done, total);
-      }
-    })());
-  }
-  await Promise.all(workers);
+  await eachAtOnce(left, async (i) => { found[i] = await pictureFile(urls[i], max); }, progress);
   let chars = 0;
   return found.map((f) => {
     if (!Array.isArray(f)) return f;

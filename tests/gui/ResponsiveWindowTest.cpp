@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -139,6 +142,22 @@ protected:
     }
 };
 
+// Runs `act` from `timer` every 50 ms once one wait has lasted `ms` (the short waits for answers
+// that come end long before), until it returns true.
+void onceAWaitHasRun(QTimer& timer, qint64 ms, std::function<bool()> act) {
+    auto waitingFor = std::make_shared<QElapsedTimer>();
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [&timer, ms, act = std::move(act), waitingFor] {
+        if (!WaitIndicator::instance().waiting()) {
+            waitingFor->invalidate();
+            return;
+        }
+        if (!waitingFor->isValid()) waitingFor->start();
+        if (waitingFor->elapsed() >= ms && act()) timer.stop();
+    });
+    timer.start();
+}
+
 // A tab held by alert() answers nothing for ten seconds. Escape ends the wait (long before those
 // ten seconds, with room for a loaded machine), a click made during the wait acts after it, and
 // the window answers the next click.
@@ -163,28 +182,19 @@ TEST_F(ResponsiveWindow, EscapeStopsAWaitForATabHeldByAnAlertAndNoClickIsLost) {
     });
     // Once the wait for the held tab runs (however long a loaded machine takes to get there; the
     // short waits for answers that come end well before 300 ms): a click, then Escape.
-    QTimer person;
-    QElapsedTimer waitingFor;
     int step = 0;
-    person.setInterval(50);
-    QObject::connect(&person, &QTimer::timeout, [&] {
-        if (!WaitIndicator::instance().waiting()) {
-            waitingFor.invalidate();
-            return;
-        }
-        if (!waitingFor.isValid()) waitingFor.start();
-        if (waitingFor.elapsed() < 300) return;
+    QTimer person;
+    onceAWaitHasRun(person, 300, [&] {
         if (step++ == 0) {
             QTest::mouseClick(window->button("cmdTutorial"), Qt::LeftButton);
-            return;
+            return false;
         }
-        person.stop();
         heldBack = WaitIndicator::instance().heldBack() > 0;
         sinceEscape.start();
         watch.start();
         QTest::keyClick(window->previewView(), Qt::Key_Escape);
+        return true;
     });
-    person.start();
     QElapsedTimer total;
     total.start();
     window->pagesMenu()->actions().at(0)->trigger();  // Image Gallery of This Page
@@ -229,22 +239,13 @@ TEST_F(ResponsiveWindow, ALongWaitShowsWhatItWaitsForAndCloseStopsIt) {
     // Once the wait for the held tab has run well past the half second (however long a loaded
     // machine takes to get there): what the window shows, then Close.
     QTimer person;
-    QElapsedTimer waitingFor;
-    person.setInterval(50);
-    QObject::connect(&person, &QTimer::timeout, [&] {
-        if (!WaitIndicator::instance().waiting()) {
-            waitingFor.invalidate();
-            return;
-        }
-        if (!waitingFor.isValid()) waitingFor.start();
-        if (waitingFor.elapsed() < 1500) return;
-        person.stop();
+    onceAWaitHasRun(person, 1500, [&] {
         waitingLine = window->actionStatusText();
         busyPointer = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
         window->grab().save(test::screenshotPath("preview-waiting"));
         QTest::mouseClick(window->button("cmdClose"), Qt::LeftButton);
+        return true;
     });
-    person.start();
     QElapsedTimer total;
     total.start();
     QTest::mouseClick(window->button("cmdSavePage"), Qt::LeftButton);

@@ -238,18 +238,9 @@ void ImageDownloader::saveData(Job& job) {
     QString reason;
     if (!decodeDataAddress(job.address.toStdString(), mediaType, bytes)) {
         reason = "the data address could not be decoded";
-    } else if (static_cast<qint64>(bytes.size()) > m_maxBytes) {
-        reason = "larger than the limit of " + limitText(m_maxBytes);
-    } else if (job.file->write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-               !job.file->flush()) {
-        reason = "the file could not be written: " + job.file->errorString();
-    } else {
-        job.received = static_cast<qint64>(bytes.size());
-        job.mediaType = QString::fromStdString(mediaType);
-        if (commit(job, reason)) {
-            emit progress();
-            return;
-        }
+    } else if (writeWhole(job, bytes, QString::fromStdString(mediaType), reason)) {
+        emit progress();
+        return;
     }
     m_failures.push_back({job.address, reason});
     emit progress();
@@ -257,22 +248,28 @@ void ImageDownloader::saveData(Job& job) {
 
 void ImageDownloader::saveBytes(Job& job, const std::string& bytes, const QString& mediaType) {
     QString reason;
-    if (static_cast<qint64>(bytes.size()) > m_maxBytes) {
-        reason = "larger than the limit of " + limitText(m_maxBytes);
-    } else if (job.file->write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-               !job.file->flush()) {
-        reason = "the file could not be written: " + job.file->errorString();
-    } else {
-        job.received = static_cast<qint64>(bytes.size());
-        job.mediaType = mediaType;
-        if (commit(job, reason)) {
-            ++m_fromBrowser;
-            emit progress();
-            return;
-        }
+    if (writeWhole(job, bytes, mediaType, reason)) {
+        ++m_fromBrowser;
+        emit progress();
+        return;
     }
     m_failures.push_back({job.address, reason});
     emit progress();
+}
+
+bool ImageDownloader::writeWhole(Job& job, const std::string& bytes, const QString& mediaType, QString& reason) {
+    if (static_cast<qint64>(bytes.size()) > m_maxBytes) {
+        reason = "larger than the limit of " + limitText(m_maxBytes);
+        return false;
+    }
+    if (job.file->write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        !job.file->flush()) {
+        reason = "the file could not be written: " + job.file->errorString();
+        return false;
+    }
+    job.received = static_cast<qint64>(bytes.size());
+    job.mediaType = mediaType;
+    return commit(job, reason);
 }
 
 bool ImageDownloader::onReadyRead(Job* job) {

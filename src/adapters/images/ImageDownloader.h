@@ -94,6 +94,8 @@ private:
     void askBrowser();
     // Saves bytes the browser gave, or counts the failure.
     void saveBytes(Job& job, const std::string& bytes, const QString& mediaType);
+    // Writes a picture's whole bytes to its file and keeps it; false with `reason` when it cannot.
+    bool writeWhole(Job& job, const std::string& bytes, const QString& mediaType, QString& reason);
     // False when the job ended (over the limit, or the file could not be written).
     bool onReadyRead(Job* job);
     void onFinished(Job* job);
