@@ -7,9 +7,12 @@
 // pair printed:
 //  - growth: the 100,000-image page against the 10,000-image page. Ten times the images are ten
 //    times the bytes to write, so 10 is the floor; the goal is at most 11.
-//  - over copy: the 100,000-image page against copying that finished page once into a fresh
-//    buffer (a new std::string). Any builder has to put every byte of the page into new memory at
-//    least once, so one copy is the floor; the goal is at most 4.
+//  - over copy: the 100,000-image page against copying that finished page once into a buffer
+//    that already held a page of that size. The builder writes into the buffer of the page before
+//    last, whose memory the process already has and has touched; the copy gets the same: its
+//    buffer is kept from pair to pair, written in full before the first pair, and receives the
+//    same number of bytes. Any builder has to write every byte of the page at least once, so one
+//    copy into warm memory is the floor; the goal is at most 4.
 // Times are processor time of this thread (user and system, so the kernel's work to give the
 // process fresh memory counts), which other programs on a busy machine barely change. Before each
 // timed step the processor caches are filled with other data, as they are when a person asks for
@@ -107,13 +110,15 @@ double timeBuild(BenchWindow& w, const std::shared_ptr<MemoryBrowserWindow>& tab
     return seconds;
 }
 
-// One copy of the page into a fresh buffer, in seconds.
-double timeCopy(const std::string& page) {
+// One copy of the page into `into`, a buffer kept from the last copy (as the builder keeps its
+// own), in seconds.
+double timeCopy(const std::string& page, std::string& into) {
     evictCaches();
+    into.clear();  // as the builder clears the buffer it will write into
     const double start = cpuSeconds();
-    std::string copy(page);
+    into.append(page);
     const double seconds = cpuSeconds() - start;
-    if (copy.size() != page.size() || copy.back() != page.back()) std::abort();
+    if (into.size() != page.size() || into.back() != page.back()) std::abort();
     return seconds;
 }
 
@@ -128,6 +133,7 @@ int main() {
     const double firstSmall = timeBuild(w, w.small, smallBytes);
     const double firstLarge = timeBuild(w, w.large, largeBytes);
     const std::string page = w.state.PageHtml;
+    std::string copyBuffer = page;  // the copy's buffer: allocated and touched, like the builder's
     std::printf("first gallery in this window: 10,000 images %.2f ms, 100,000 images %.2f ms\n", firstSmall * 1e3,
                 firstLarge * 1e3);
     for (int pair = -1; pair < kPairs; ++pair) {  // pair -1 warms up and is not counted
@@ -144,9 +150,9 @@ int main() {
         double b = 0, c = 0;
         if (pair % 2 == 0) {
             b = timeBuild(w, w.large, largeBytes);
-            c = timeCopy(page);
+            c = timeCopy(page, copyBuffer);
         } else {
-            c = timeCopy(page);
+            c = timeCopy(page, copyBuffer);
             b = timeBuild(w, w.large, largeBytes);
         }
         if (pair < 0) continue;
@@ -162,7 +168,7 @@ int main() {
                 smallBytes);
     std::printf("gallery of 100,000 images: median %8.2f ms, %zu bytes\n", summarize(largeTimes).median * 1e3,
                 largeBytes);
-    std::printf("copying the 100,000-image page once into a fresh buffer: median %8.2f ms\n",
+    std::printf("copying the 100,000-image page once into a warm buffer: median %8.2f ms\n",
                 summarize(copyTimes).median * 1e3);
     std::printf("ratio 100,000 / 10,000 images, %d pairs: median %.2f (min %.2f, max %.2f), goal <= 11  %s\n", kPairs,
                 g.median, g.min, g.max, g.median <= 11 ? "ok" : "OVER");
