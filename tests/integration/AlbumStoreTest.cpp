@@ -131,13 +131,15 @@ TEST_F(AlbumStoreTest, FailuresAreReportedAsEachOperationSaysAndNothingIsLost) {
     EXPECT_THROW(store->CategoryExists("Album"), db::DbError);
 }
 
-// A database that cannot be opened (here: locked by another program when the window starts) is
-// tried again by each album action; each failure is reported as it happens, and once the lock
-// is gone the albums work.
+// A database that cannot be opened (here: taken for itself by another program when the window
+// starts) is tried again by each album action; each failure is reported as it happens, and once
+// the lock is gone the albums work. With the write-ahead log a program that only writes does not
+// stop a read, so the other program holds the file in exclusive locking mode, which keeps readers
+// out too.
 TEST_F(AlbumStoreTest, ADatabaseThatCouldNotBeOpenedIsOpenedByALaterAction) {
     state.AlbumConnection.reset();
     auto locker = std::make_unique<test::RawDb>(path);
-    ASSERT_EQ(locker->exec("BEGIN EXCLUSIVE"), "");
+    ASSERT_EQ(locker->exec("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE"), "");
     int opens = 0;
     auto albums = std::make_shared<OpenOnUseConnection>([&] {
         ++opens;
@@ -162,6 +164,58 @@ TEST_F(AlbumStoreTest, ADatabaseThatCouldNotBeOpenedIsOpenedByALaterAction) {
 
     state.AlbumConnection.reset();
     EXPECT_THROW(store->albumList(std::nullopt), db::DbError);
+}
+
+// The file is written through the write-ahead log with a flush at every commit: a filed page is
+// in the file for every other reader as soon as the filing returns, and once Tessaly closes the
+// file the log is folded back and gone. A file another program is writing when Tessaly opens it
+// keeps its rollback journal, without a wait, until a later open.
+TEST_F(AlbumStoreTest, FilingsGoThroughTheWriteAheadLogAndAreFlushedAtEachCommit) {
+    auto setting = [](const std::shared_ptr<db::Connection>& connection, const std::string& pragma) {
+        auto* sqlite = dynamic_cast<SqliteConnection*>(connection.get());
+        if (!sqlite) return std::string("not a SQLite file");
+        sqlite3_stmt* stmt = nullptr;
+        std::string value;
+        if (sqlite3_prepare_v2(sqlite->handle(), ("PRAGMA " + pragma).c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        sqlite3_finalize(stmt);
+        return value;
+    };
+    EXPECT_EQ(setting(state.AlbumConnection, "journal_mode"), "wal");
+    EXPECT_EQ(setting(state.AlbumConnection, "synchronous"), "2") << "FULL: the log is flushed at every commit";
+    const auto album = addAlbum("Album", AlbumType::Pictures);
+    ASSERT_TRUE(filePage(album, "host/filed.html"));
+    EXPECT_EQ(raw().rows("SELECT Url_Description FROM FvPages"), (std::vector<std::string>{"host/filed.html"}))
+        << "another reader sees the filed page while Tessaly has the file open";
+    state.AlbumRecordset.reset();
+    state.AlbumConnection.reset();
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal")) << "the log is folded into the file on closing";
+    {
+        sqlite3* only = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &only, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(only, "SELECT COUNT(*) FROM FvPages", -1, &stmt, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(stmt, 0), 1) << "the file alone holds the page";
+        sqlite3_finalize(stmt);
+        sqlite3_close(only);
+    }
+
+    // A file with a rollback journal that another program is writing when Tessaly opens it.
+    const std::string other = dir.filePath("data/other.db").toStdString();
+    {
+        test::RawDb make(other);
+        for (const std::string& sql : albumSchema()) ASSERT_EQ(make.exec(sql), "");
+    }
+    auto writer = std::make_unique<test::RawDb>(other);
+    ASSERT_EQ(writer->exec("BEGIN IMMEDIATE"), "");
+    std::shared_ptr<db::Connection> held = SqliteConnection::openFile(other, shortWait());
+    EXPECT_EQ(setting(held, "journal_mode"), "delete");
+    writer.reset();
+    held.reset();
+    held = SqliteConnection::openFile(other, shortWait());
+    EXPECT_EQ(setting(held, "journal_mode"), "wal");
 }
 
 TEST_F(AlbumStoreTest, TheLookupsUseAnIndex) {

@@ -388,11 +388,10 @@ TEST_F(AlbumWindowLogicTest, AFailedInsertIsToldOnceWithItsReason) {
             std::vector<std::string> kinds;
             for (const auto& s : prompts.shown) kinds.push_back(s.kind + ":" + s.text);
             std::vector<std::string> expected;
-            // A locked database fails the duplicate check, which comes first; the insert fails
-            // for the same reason, which is not told again: one message.
-            if (std::string(f.what) == "locked") expected.push_back("message:" + f.reason);
+            // A program writing to the file does not stop the duplicate check (it reads through
+            // the write-ahead log); the insert waits for the writers' lock and fails: one message.
             if (type == AlbumType::YouTube) expected.push_back("input:Enter the URL Description.");
-            if (std::string(f.what) != "locked") expected.push_back("message:" + f.reason);
+            expected.push_back("message:" + f.reason);
             EXPECT_EQ(kinds, expected);
             for (const auto& shown : prompts.shown)
                 if (shown.kind == "message") {

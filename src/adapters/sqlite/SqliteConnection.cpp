@@ -188,6 +188,7 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openFile(const std::string& 
         throw db::DbError(plain ? e.description() : "The album database " + path + " could not be opened: " + e.description(),
                           e.number());
     }
+    if (!options.readOnly) connection->useWriteAheadLog(static_cast<int>(options.busyTimeout.count()));
     return connection;
 }
 
@@ -208,6 +209,23 @@ void SqliteConnection::createTables() {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+void SqliteConnection::useWriteAheadLog(int busyTimeoutMs) {
+    // A rollback journal costs every filing a journal file made, flushed and deleted besides the
+    // flush of the file itself; the write-ahead log appends the change to one file and flushes that
+    // once. The flush stays on every commit (synchronous FULL), so a filed page is on the disk when
+    // the filing returns, power cut or not. The mode is kept in the file; it cannot be changed while
+    // another program holds the file, and then the file goes on with its journal as before (without
+    // waiting for the other program: the album actions wait for it, if they must).
+    char* error = nullptr;
+    sqlite3_busy_timeout(m_db, 0);
+    if (sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, &error) != SQLITE_OK) {
+        qCInfo(lcAlbums) << "album database kept its rollback journal:" << (error ? error : "");
+        sqlite3_free(error);
+    }
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    sqlite3_exec(m_db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
 }
 
 void SqliteConnection::checkFileInPlace() {

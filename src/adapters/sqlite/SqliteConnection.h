@@ -54,6 +54,8 @@ public:
 private:
     SqliteConnection(sqlite3* db, std::string path) : m_db(db), m_path(std::move(path)) {}
     void createTables();
+    // Commits go to a write-ahead log, flushed to the disk at each commit.
+    void useWriteAheadLog(int busyTimeoutMs);
     // Throws db::DbFileGone when, between transactions, the file is no longer where it was opened:
     // SQLite would go on reading the old file and refuse every write.
     void checkFileInPlace();
