@@ -4,8 +4,10 @@
 // Prints the cost per filing and two ratios with their limits:
 //   large/small   filing with 100,000 pages over filing with 1,000 pages     (at most 2.0)
 //   store/raw     the album store over the same statements on the C API     (at most 1.3)
-// once with the database as the program opens it (every insert is committed to disk), and once
-// with synchronous writes off, which shows the cost of the statements themselves.
+// once with the database as the program opens it (write-ahead log, flushed to the disk at every
+// commit, so each filing waits for one flush), and once with synchronous writes off, which shows
+// the cost of the statements themselves. The C API side opens the file with the same journal mode
+// and synchronous setting as the store, so both sides wait for the same flushes.
 // Each round times the four cases one after the other, after one round of warm-up that is not
 // counted (caches, the files' first pages); a ratio is taken within each round, so that a slow
 // moment of a shared machine falls on both of its sides, and min, median and max of the rounds'
@@ -111,7 +113,9 @@ struct RawFiler {
     sqlite3* db = nullptr;
     explicit RawFiler(const std::string& path, bool fast) {
         sqlite3_open(path.c_str(), &db);
-        if (fast) sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+        check(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), db);
+        check(sqlite3_exec(db, fast ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr),
+              db);
     }
     ~RawFiler() { sqlite3_close(db); }
     void file(int album, const std::string& url) {
@@ -206,7 +210,7 @@ void run(const std::string& small, const std::string& large, bool fast, int coun
     }
     std::printf("%s (%d rounds after one of warm-up, %d filings each)\n",
                 fast ? "synchronous writes off (the statements' own cost)"
-                     : "as the program opens the file (each insert committed to disk)",
+                     : "as the program opens the file (write-ahead log, flushed at each commit)",
                 kRounds, count);
     printCost("store, 1,000 pages", storeSmall);
     printCost("store, 100,000 pages", storeLarge);
@@ -224,7 +228,7 @@ int main() {
     std::filesystem::create_directories(folder);
     const std::string small = makeDatabase(folder, 1000);
     const std::string large = makeDatabase(folder, 100000);
-    run(small, large, false, 40);
+    run(small, large, false, 200);
     run(small, large, true, 400);
     std::filesystem::remove_all(folder);
     return 0;
