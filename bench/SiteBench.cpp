@@ -1,9 +1,15 @@
-// The built-in site's costs: how long it takes to start (limit 50 ms), what it costs while idle
-// (CPU time of a second of the event loop with the site up, against the same without it), and
-// how long one request of the start page takes over loopback, against a floor: a bare Qt server
-// on loopback that answers the same bytes without reading the request. The requests go in
-// interleaved pairs (floor, site), each on a new connection, and the ratios site/floor are
-// printed as min/median/max.
+// The built-in site's costs, each printed as min/median/max:
+//  - start: the time to start the server (50 starts), against its limit of 50 ms;
+//  - idle: the CPU time of a second of the event loop with the site up, against a second without
+//    it, in pairs (the order swapped every pair); the limit is that the difference is nothing
+//    measurable;
+//  - request: one request of the start page over loopback, each on a new connection, against a
+//    floor: a bare QTcpServer on loopback in the same process and event loop that answers the
+//    same bytes (the site's own answer, recorded once) as soon as the request's headers are in,
+//    without parsing or building anything. The floor pays the same connection, the same event
+//    loop and the same bytes on the wire, so the ratio is what parsing the request and building
+//    the page add. The pairs are interleaved and the order swapped every pair; the ratio is
+//    printed for the record (no limit was set for it).
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,6 +22,7 @@
 #include <ctime>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "site/BuiltInSiteServer.h"
 
 using namespace tessaly;
@@ -37,10 +44,6 @@ double idleCpu(int ms) {
     return cpuMs() - before;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 site::WelcomeFacts facts() { return {"http://shop.example/page.html", "Linked to Chromium at 127.0.0.1:9222.", true}; }
 
@@ -61,16 +64,38 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const double start = median(starts);
-    std::printf("start:    %.3f ms (median of 50)   ratio to the 50 ms limit: %.3f\n", start, start / 50.0);
+    const Summary start = summarize(starts);
+    std::printf("start, 50 starts:      min %.3f  median %.3f  max %.3f ms (limit 50 ms on the median) %s\n", start.min,
+                start.median, start.max, start.median <= 50 ? "ok" : "OVER");
 
-    constexpr int kIdleMs = 3000;
-    const double without = idleCpu(kIdleMs);
+    // Idle: a second with the site up against a second without it, the order swapped every pair.
+    constexpr int kIdleMs = 1000;
+    constexpr int kIdlePairs = 6;
+    std::vector<double> withSite, withoutSite, idleDifference;
+    for (int pair = 0; pair < kIdlePairs; ++pair) {
+        double with = 0, without = 0;
+        auto up = [&] {
+            auto idleServer = BuiltInSiteServer::start(facts, folder);
+            return idleCpu(kIdleMs);
+        };
+        if (pair % 2 == 0) {
+            without = idleCpu(kIdleMs);
+            with = up();
+        } else {
+            with = up();
+            without = idleCpu(kIdleMs);
+        }
+        withSite.push_back(with);
+        withoutSite.push_back(without);
+        idleDifference.push_back(with - without);
+    }
+    const Summary w = summarize(withSite), wo = summarize(withoutSite), d = summarize(idleDifference);
+    std::printf("idle, CPU ms in %d ms, %d pairs: with the site median %.3f, without median %.3f\n", kIdleMs, kIdlePairs,
+                w.median, wo.median);
+    std::printf("  difference min %.3f  median %.3f  max %.3f ms (limit: nothing measurable, under 1 ms) %s\n", d.min,
+                d.median, d.max, d.median < 1.0 ? "ok" : "OVER");
+
     auto server = BuiltInSiteServer::start(facts, folder);
-    const double with = idleCpu(kIdleMs);
-    std::printf("idle:     %.3f ms CPU in %d ms with the site, %.3f ms without (difference %.3f ms)\n", with, kIdleMs,
-                without, with - without);
-
     const QByteArray get = "GET /" + QByteArray::fromStdString(server->token()) +
                            "/Quillet%20Winner%20Small.html HTTP/1.1\r\nHost: 127.0.0.1:" +
                            QByteArray::number(server->port()) + "\r\n\r\n";
@@ -113,21 +138,30 @@ int main(int argc, char** argv) {
         }
     });
 
-    std::vector<double> ratios;
-    std::vector<double> siteMs;
-    for (int i = 0; i < 200; ++i) {
-        const double bare = timeRequest(floor.serverPort());
-        const double ours = timeRequest(server->port());
+    constexpr int kPairs = 200;
+    std::vector<double> ratios, siteMs, floorMs;
+    for (int i = 0; i < kPairs; ++i) {
+        double bare = 0, ours = 0;
+        if (i % 2 == 0) {
+            bare = timeRequest(floor.serverPort());
+            ours = timeRequest(server->port());
+        } else {
+            ours = timeRequest(server->port());
+            bare = timeRequest(floor.serverPort());
+        }
         if (bare <= 0 || ours < 0) {
             std::fprintf(stderr, "a request was not answered\n");
             return 1;
         }
         ratios.push_back(ours / bare);
         siteMs.push_back(ours);
+        floorMs.push_back(bare);
     }
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("request:  %.3f ms for the start page (median of 200, new connection each)\n", median(siteMs));
-    std::printf("request ratio to a bare Qt loopback answer: min %.2f  median %.2f  max %.2f (200 interleaved pairs)\n",
-                ratios.front(), median(ratios), ratios.back());
+    const Summary r = summarize(ratios);
+    std::printf("request of the start page (%d bytes, new connection each): site median %.3f ms, bare server median "
+                "%.3f ms\n",
+                static_cast<int>(page.size()), summarize(siteMs).median, summarize(floorMs).median);
+    std::printf("  ratio site / bare Qt server, %d interleaved pairs: min %.2f  median %.2f  max %.2f (no limit set)\n",
+                kPairs, r.min, r.median, r.max);
     return 0;
 }
