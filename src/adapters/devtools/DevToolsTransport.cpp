@@ -171,7 +171,11 @@ std::vector<QJsonObject> DevToolsTransport::callAll(const std::vector<Command>& 
     return results;
 }
 
-void DevToolsTransport::handlePending() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+void DevToolsTransport::handlePending() {
+    if (m_sinceHandled.isValid() && m_sinceHandled.nsecsElapsed() < 1'000'000) return;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_sinceHandled.start();
+}
 
 QByteArray httpGet(const QUrl& url, int timeoutMs) {
     QNetworkAccessManager manager;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -42,7 +43,10 @@ public:
     // socket still throw.
     std::vector<Incoming> callEach(const std::vector<Command>& commands, int timeoutMs);
 
-    // Lets replies and events that have already arrived be handled, without waiting.
+    // Lets replies and events that have already arrived be handled, without waiting; at most once
+    // a millisecond (a lookup over many tabs asks about each of them several times within a
+    // fraction of a millisecond, and a pass of the event loop each time would cost more than the
+    // browser's own answer). A change that comes later is seen at the next call after that.
     void handlePending();
 
     // Receives every event (messages without an id).
@@ -63,6 +67,7 @@ private:
     std::map<int, Pending*> m_pending;  // commands waiting for their reply
     QString m_closeReason = "not connected";
     std::function<void()> m_wake;       // quits the innermost wait when something arrives
+    QElapsedTimer m_sinceHandled;       // since handlePending last let events through
 };
 
 // GET of a small document from the browser's debugging port (/json/version, /json/list). Throws
