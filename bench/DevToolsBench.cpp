@@ -4,10 +4,13 @@
 // any host can take:
 //  - first read of a 1,000-image page's images (src, fileSize, height, width of each), as a
 //    gallery reads them (one snapshot), in a tab that has just loaded and was never read before,
-//    against one Runtime.evaluate of the same script over a bare WebSocket to that tab (goal: at
-//    most 1.5x). Every pair opens a new tab on a new address, so the host has nothing cached;
+//    against one Runtime.evaluate of the same script over a bare WebSocket to a tab just as new
+//    (goal: at most 1.5x). Every pair opens two new tabs of the page on new addresses, one for
+//    each side, so the host has nothing cached and both sides pay a page's first evaluation;
 //  - a later read of the same page against the same evaluate (goal: at most 1.5x);
-//  - FindBrowserWindow over 50 open tabs against one /json/list request (goal: at most 2x).
+//  - FindBrowserWindow over 50 open tabs against one Target.getTargets round trip on a bare
+//    WebSocket to the browser that is already open, as the host's own link is (goal: at most 2x):
+//    the list of targets is what any lookup has to ask for, and the host asks it the same way.
 // The two sides of each ratio are timed in pairs, one right after the other, the order swapped
 // every pair; the median of the per-pair ratios is printed with its smallest and largest.
 // Runs a headless Chromium and a loopback server of its own.
@@ -46,7 +49,8 @@ double elapsedMs(const std::function<void()>& f) {
     return t.nsecsElapsed() / 1e6;
 }
 
-// The independent client: plain HTTP GETs and one WebSocket per tab, nothing else.
+// The independent client: plain HTTP GETs and bare WebSockets (one per tab, one to the browser),
+// nothing else.
 QByteArray httpGet(QNetworkAccessManager& net, const QUrl& url) {
     QNetworkReply* reply = net.get(QNetworkRequest(url));
     pumpUntil([&] { return reply->isFinished(); }, 10000);
@@ -197,10 +201,17 @@ int main(int argc, char** argv) {
     readImages();  // warm-up of both sides
     oneEvaluate();
 
-    // The first read of each new tab: the side that goes first in a pair reads the tab first.
-    compare("first read of a newly loaded tab", "one Runtime.evaluate, bare WebSocket", 9, 1.5, readImages,
-            oneEvaluate, openNewTab);
-    compare("a later read of the same tab", "one Runtime.evaluate, bare WebSocket", 25, 1.5, readImages, oneEvaluate);
+    // The first read of a new tab on each side: every pair opens two new tabs, the host reads the
+    // first and the bare socket evaluates in the second, so both pay a page's first evaluation.
+    auto openTwoNewTabs = [&] {
+        openNewTab();
+        const std::shared_ptr<BrowserWindow> hostTab = tab;
+        openNewTab();
+        tab = hostTab;
+    };
+    compare("first read of a newly loaded tab", "one Runtime.evaluate, bare WebSocket", 10, 1.5, readImages,
+            oneEvaluate, openTwoNewTabs);
+    compare("a later read of the same tab", "one Runtime.evaluate, bare WebSocket", 26, 1.5, readImages, oneEvaluate);
 
     // 50 tabs, the page looked for in the last one.
     for (int i = tabNumber; i < 50; ++i)
@@ -218,12 +229,19 @@ int main(int argc, char** argv) {
             checksum += current ? 1 : 0;
         });
     };
-    const QUrl list(http + "/json/list");
-    auto jsonList = [&] { return elapsedMs([&] { checksum += httpGet(net, list).size(); }); };
+    // The browser-level socket, opened once before the pairs.
+    const QString browserWs = QJsonDocument::fromJson(httpGet(net, QUrl(http + "/json/version")))
+                                  .object()
+                                  .value("webSocketDebuggerUrl")
+                                  .toString();
+    TabSocket browserSocket(browserWs);
+    auto getTargets = [&] {
+        return elapsedMs([&] { checksum += browserSocket.call("Target.getTargets", QJsonObject{}).size(); });
+    };
     std::printf("tabs open: %d\n", tabs);
     find();
-    jsonList();
-    compare("FindBrowserWindow over 50 tabs", "one /json/list request, bare HTTP", 40, 2.0, find, jsonList);
+    getTargets();
+    compare("FindBrowserWindow over 50 tabs", "one Target.getTargets, open WebSocket", 100, 2.0, find, getTargets);
     std::printf("(checksum %lld)\n", checksum);
     return 0;
 }
