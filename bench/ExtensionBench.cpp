@@ -1,13 +1,19 @@
 // How much the Tessaly extension adds, as ratios, in a real Chromium shown on the X display (run
-// under xvfb-run; it needs xdotool):
+// under xvfb-run; it needs xdotool). Each ratio is taken over pairs timed one right after the
+// other, after a warm-up of each side, the order swapped every pair (even pair counts, so each
+// order has as many pairs); min, median and max of the per-pair ratios are printed and the
+// target is judged on the median:
+//  - from the keyboard shortcut in the browser to Tessaly's window shown, against starting
+//    `tessaly "ADDRESS IV"` from a shell for the same tab (target: at most 1.3x). The harness's
+//    own work is not timed: finding, raising, clicking and focusing the browser window comes
+//    before the clock, and the clock starts when the xdotool that sends the keys has ended (it
+//    sends them without pauses and ends once the X server has them), which is when a person's
+//    key press would have reached the X server;
 //  - the gallery of a 3,000-image tab built through the extension against the same gallery built
-//    through the DevTools host of the same browser (target: at most 1.5x; min, median and max of
-//    the per-pair ratios over interleaved pairs, the order swapped every other pair);
+//    through the DevTools host of the same browser (target: at most 1.5x);
 //  - reading the images of that tab (src, fileSize, height, width of each) through the
 //    extension against one Runtime.evaluate in the same browser that returns the same data
-//    (target: at most 1.5x);
-//  - from the keyboard shortcut in the browser to Tessaly's window shown, against starting
-//    `tessaly "ADDRESS IV"` from a shell for the same tab (target: at most 1.3x).
+//    (target: at most 1.5x).
 // Runs its own browser, loopback server and temporary HOME.
 
 #include <QApplication>
@@ -41,29 +47,6 @@
 using namespace tessaly;
 
 namespace {
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// Runs `ours` and `baseline` alternately (after a warm-up of each) and prints their median times
-// and the median of the per-pair ratios.
-void compare(const char* what, const std::function<double()>& ours, const char* baselineName,
-             const std::function<double()>& baseline, int runs, double target) {
-    ours();
-    baseline();
-    std::vector<double> a, b, ratios;
-    for (int i = 0; i < runs; ++i) {
-        a.push_back(ours());
-        b.push_back(baseline());
-        ratios.push_back(a.back() / b.back());
-    }
-    const double ratio = median(ratios);
-    std::printf("%-36s %8.2f ms | %-36s %8.2f ms | ratio %5.2f (target <= %.1f) %s\n", what, median(a), baselineName,
-                median(b), ratio, target, ratio <= target ? "ok" : "OVER");
-    std::fflush(stdout);
-}
 
 // Pairs of `ours` and `baseline` (after a warm-up of each), the order swapped every other pair so
 // that neither always runs on a browser the other has just warmed; prints min, median and max of
@@ -166,10 +149,9 @@ int main(int argc, char** argv) {
     auto waitReport = [](const QString& path) { return test::pumpUntil([&] { return QFile::exists(path); }, 30000); };
     auto byShortcut = [&] {
         for (const char* suffix : {"", ".pid", ".status", ".pages"}) QFile::remove(report + suffix);
-        const double ms = timed([&] {
-            browser.pressShortcut();
-            waitReport(report);
-        });
+        if (!browser.focusPage()) std::fprintf(stderr, "the browser window does not show\n");
+        browser.sendShortcut(true);
+        const double ms = timed([&] { waitReport(report); });
         test::pumpUntil([&] { return QFile::exists(report + ".pid"); }, 10000);
         QFile pid(report + ".pid");
         if (pid.open(QIODevice::ReadOnly)) stop(pid.readAll().trimmed().toLongLong());
@@ -193,7 +175,7 @@ int main(int argc, char** argv) {
         test::pumpFor(300);
         return ms;
     };
-    compare("shortcut to Tessaly's window", byShortcut, "tessaly \"ADDRESS IV\" from a shell", fromShell, 7, 1.3);
+    comparePairs("shortcut to Tessaly's window", byShortcut, "tessaly \"ADDRESS IV\" from a shell", fromShell, 8, 1.3);
 
     // Reading the images through the extension, with the host in this process.
     test::RelaySocket relay(relayPath);
@@ -278,7 +260,8 @@ int main(int argc, char** argv) {
     comparePairs("gallery of a 3,000-image tab through the extension", [&] { return galleryThrough(*window); },
                  "through DevTools", [&] { return galleryThrough(*devToolsWindow); }, 12, 1.5);
     std::printf("(gallery %zu characters)\n", galleryChars);
-    compare("images of a 3,000-image tab", readImages, "one Runtime.evaluate (same data)", oneEvaluate, 25, 1.5);
+    comparePairs("images of a 3,000-image tab through the extension", readImages, "one Runtime.evaluate (same data)",
+                 oneEvaluate, 26, 1.5);
     std::printf("(checksum %lld)\n", checksum);
     return 0;
 }

@@ -189,8 +189,12 @@ QString ExtensionBrowser::windowId() const {
 }
 
 void ExtensionBrowser::pressShortcut() {
+    if (focusPage()) sendShortcut();
+}
+
+bool ExtensionBrowser::focusPage() {
     const QString w = windowId();
-    if (w.isEmpty()) return;
+    if (w.isEmpty()) return false;
     // Without a window manager the keyboard reaches the browser's page once it was clicked: the
     // click goes to the page's empty lower part.
     xdotool({"windowraise", w});
@@ -198,7 +202,14 @@ void ExtensionBrowser::pressShortcut() {
     xdotool({"click", "1"});
     xdotool({"windowfocus", w});
     pumpFor(200);
-    xdotool({"key", "--clearmodifiers", "alt+shift+y"});
+    return true;
+}
+
+void ExtensionBrowser::sendShortcut(bool atOnce) {
+    if (atOnce)
+        xdotool({"key", "--clearmodifiers", "--delay", "0", "alt+shift+y"});
+    else
+        xdotool({"key", "--clearmodifiers", "alt+shift+y"});
 }
 
 void ExtensionBrowser::selectTab(int position) {

@@ -36,6 +36,13 @@ public:
     // Focuses the browser window and presses the extension's shortcut, Alt+Shift+Y, as a person
     // would.
     void pressShortcut();
+    // The two steps of pressShortcut, for a benchmark that times only the second: focusPage
+    // raises, clicks and focuses the window (false when none shows); sendShortcut presses the keys
+    // and returns once the X server has them (the xdotool that sends them has ended). `atOnce`
+    // sends the key events without xdotool's pause between them, so the shortcut's key comes at
+    // the moment sendShortcut returns.
+    bool focusPage();
+    void sendShortcut(bool atOnce = false);
     // Shows the tab at `position` (1 to 8) as a person would, by keyboard: Ctrl+N in Chromium,
     // Alt+N in Firefox on Linux.
     void selectTab(int position);
