@@ -3,6 +3,7 @@
 #include <set>
 
 #include "browser_host/MemoryBrowserHost.h"
+#include "gallery/GalleryPage.h"
 #include "gallery/ImageSaveList.h"
 
 namespace tessaly {
@@ -209,6 +210,37 @@ TEST(ImageSaveList, ReadsEntriesFromTheDocument) {
     EXPECT_EQ(entries[0].width, 30);
     EXPECT_EQ(entries[0].height, 20);
     EXPECT_EQ(entries[1].bytes, -1);
+}
+
+// The gallery reads the save list's entries in the same pass as its cells: they are the entries
+// a read of the document gives, whatever the addresses and size texts hold.
+TEST(ImageSaveList, TheGallerysEntriesAreTheDocumentsEntries) {
+    MemoryBrowserHost host;
+    auto window = host.addWindow("http://h/page.html");
+    window->document->elements = {
+        {"img", "http://h/a.png", "2048", 20, 30},
+        {"img", "data:,x", "", 1, 2},
+        {"img", "http://h/\xFF\xFE" "bad.png", "7", 3, 4},          // not UTF-8: the page mends it, the list keeps it
+        {"img", "http://h/q.png?a=1&amp=2\"<>", " 12 ", 5, 6},   // escaped in the page; blanks: no size in the list
+        {"img", "http://h/s.png", "+5", 7, 8},
+        {"img", "http://h/l.png", "99999999999999999", 9, 10},
+        {"img", "http://h/m.png", "0", 40000, -3},
+    };
+    const auto read = readImageEntries(*window->document->images());
+    std::string page;
+    std::vector<ImageEntry> built;
+    ASSERT_TRUE(buildGalleryPageInto("<head>", *window->document->images(), ".", page, &built));
+    ASSERT_EQ(built.size(), read.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(read[i].address);
+        EXPECT_EQ(built[i].address, read[i].address);
+        EXPECT_EQ(built[i].bytes, read[i].bytes);
+        EXPECT_EQ(built[i].width, read[i].width);
+        EXPECT_EQ(built[i].height, read[i].height);
+    }
+    EXPECT_EQ(read[2].address, "http://h/\xFF\xFE" "bad.png");
+    EXPECT_EQ(read[5].bytes, 99999999999999999);
+    EXPECT_EQ(read[3].bytes, -1);
 }
 
 }  // namespace

@@ -11,22 +11,22 @@ namespace tessaly {
 
 GalleryBuilder::GalleryBuilder(GalleryServices services) : m_services(std::move(services)) {}
 
-void GalleryBuilder::keepImages(ElementCollection& images) {
+void GalleryBuilder::keepImages() {
     if (!m_services.state.AlbumConnection || !m_services.keepImages) return;
     std::vector<std::string> addresses;
-    const auto count = images.length();
-    addresses.reserve(count > 0 ? count : 0);
-    for (std::int32_t i = 0; i < count; ++i) addresses.push_back(images.item(i)->src());
+    addresses.reserve(m_lastImages.size());
+    for (const ImageEntry& image : m_lastImages) addresses.push_back(image.address);
     m_services.keepImages(addresses);
 }
 
 bool GalleryBuilder::store(const std::string& head, ElementCollection& images) {
     // The page is read once: its count, its cells and the remembered image list all come from
-    // that one read.
+    // that one read, the cells and the list in one pass.
     const auto read = images.snapshot();
+    std::vector<ImageEntry> entries;
     // The page is written into the buffer that held the page before the last one, so a gallery
     // reuses memory the program already has; the finished page and PageHtml then trade buffers.
-    if (!buildGalleryPageInto(head, *read, decimalSeparator(), m_galleryText)) {
+    if (!buildGalleryPageInto(head, *read, decimalSeparator(), m_galleryText, &entries)) {
         m_services.prompts.messageBox(kNoImagesMessage, kProgramTitle, MsgIcon::Exclamation);
         return false;
     }
@@ -36,8 +36,8 @@ bool GalleryBuilder::store(const std::string& head, ElementCollection& images) {
         return "gallery of " + std::to_string(read->length()) + " images, " +
                std::to_string(m_services.state.PageHtml.size()) + " bytes";
     });
-    keepImages(*read);
-    m_lastImages = readImageEntries(*read);
+    m_lastImages = std::move(entries);
+    keepImages();
     return true;
 }
 

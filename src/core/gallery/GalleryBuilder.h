@@ -60,8 +60,8 @@ private:
     std::string decimalSeparator() const;
     // Builds the gallery of `images` into PageHtml, or says there are no images; true when built.
     bool store(const std::string& head, ElementCollection& images);
-    // Hands the addresses of a finished gallery's images to keepImages.
-    void keepImages(ElementCollection& images);
+    // Hands the addresses of the finished gallery's images (lastImages) to keepImages.
+    void keepImages();
 
     GalleryServices m_services;
     // Where the next gallery is written: the memory of the page before the current one.

@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "gallery/ImageSaveList.h"
 #include "shared/Escape.h"
 #include "shared/Failure.h"
 #include "shared/MduGlobalProcedures.h"
@@ -172,23 +173,30 @@ constexpr std::size_t kCellFixed = kCellStart.size() + kInnerTarget.size() + kIm
                                    kImageAfterSrc.size() + kImageEnd.size() + kTimes.size() + kGap.size() +
                                    kCellEnd.size() + kRowStart.size() + kRowEnd.size() + 2 * 16 + 2 * 20;
 
-void appendCell(ChunkWriter& out, HtmlElement& image, int column, std::string_view separator) {
+void appendCell(ChunkWriter& out, HtmlElement& image, int column, std::string_view separator,
+                std::vector<ImageEntry>* entries) {
     // The file size is read first: a size that is no number fails before the cell is begun. An
     // image without a size (a broken one) shows an empty size, which tells it from a small file.
     const std::string sizeText = image.fileSize();
     const bool sized = hasSize(sizeText);
     const Kilobytes size = sized ? parseKilobytes(sizeText) : Kilobytes{};
     std::string src = image.src();
-    // The page is UTF-8: a stray byte from the document would let a browser guess otherwise.
-    if (!text::isValidUtf8(src)) src = text::validUtf8(src);
+    // The page is UTF-8: a stray byte from the document would let a browser guess otherwise (the
+    // save list keeps the address as the document gave it).
+    std::string valid;
+    std::string_view srcValid = src;
+    if (!text::isValidUtf8(src)) {
+        valid = text::validUtf8(src);
+        srcValid = valid;
+    }
     const std::int32_t height = image.height();
     const std::int32_t width = image.width();
 
     // The address appears twice; an address that needs entities is written once and copied.
     std::string escaped;
-    std::string_view srcText = src;
-    if (galleryAttributeNeedsReferences(src)) {
-        appendGalleryAttribute(escaped, src);
+    std::string_view srcText = srcValid;
+    if (galleryAttributeNeedsReferences(srcValid)) {
+        appendGalleryAttribute(escaped, srcValid);
         srcText = escaped;
     }
     const std::string heightAttribute = GetHeightAttribute(toInt16(height));
@@ -218,6 +226,7 @@ void appendCell(ChunkWriter& out, HtmlElement& image, int column, std::string_vi
     if (sized) out.putKilobytes(size, separator);
     out.put(kCellEnd);
     if (column == 4) out.put(kRowEnd);
+    if (entries) entries->push_back(imageEntryOf(std::move(src), sizeText, width, height));
 }
 
 }  // namespace
@@ -254,10 +263,12 @@ std::optional<std::string> buildGalleryPage(std::string_view head, ElementCollec
 }
 
 bool buildGalleryPageInto(std::string_view head, ElementCollection& images, std::string_view decimalSeparator,
-                          std::string& out) {
+                          std::string& out, std::vector<ImageEntry>* entries) {
     out.clear();
+    if (entries) entries->clear();
     const std::int32_t length = images.length();
     if (length <= 0) return false;
+    if (entries) entries->reserve(static_cast<std::size_t>(length));
 
     out.reserve(head.size() + kTitleAfter.size() + kClosingBlock.size() + 64);
     out.append(head);
@@ -272,7 +283,7 @@ bool buildGalleryPageInto(std::string_view head, ElementCollection& images, std:
     for (std::int32_t i = 0; i < length; ++i) {
         auto image = images.item(i);
         if (!image) throw Failure("Image " + std::to_string(i + 1) + " of the page could not be read.");
-        appendCell(cells, *image, column, decimalSeparator);
+        appendCell(cells, *image, column, decimalSeparator, entries);
         column = column == 4 ? 1 : column + 1;
         // Once the first cell shows how long a cell is: room for the whole page, with a margin for
         // longer addresses, so the page is not copied again as it grows.

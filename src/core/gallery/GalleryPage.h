@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "browser_host/BrowserHost.h"
 #include "shared/Translatable.h"
@@ -13,6 +14,8 @@
 // through GalleryPageBuilder, so the same document always gives the same text.
 
 namespace tessaly {
+
+struct ImageEntry;
 
 constexpr const char* kGalleryStylesheet = "ps.css";
 constexpr const char* kNoPreviewMessage = "Sorry,Image Preview cannot be created.";
@@ -51,7 +54,9 @@ std::optional<std::string> buildGalleryPage(std::string_view head, ElementCollec
 // memory the process already has, instead of asking the system for fresh pages each time.
 // Returns false (and leaves `out` empty) when the collection holds no image. After a failure
 // `out` holds part of a page.
+// When `entries` is given, it receives every image as the save list keeps it (imageEntryOf), read
+// in the same pass as the page.
 bool buildGalleryPageInto(std::string_view head, ElementCollection& images, std::string_view decimalSeparator,
-                          std::string& out);
+                          std::string& out, std::vector<ImageEntry>* entries = nullptr);
 
 }  // namespace tessaly

@@ -359,17 +359,26 @@ std::vector<ImageEntry> readImageEntries(ElementCollection& images) {
     entries.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
     for (std::int32_t i = 0; i < count; ++i) {
         const auto element = read->item(i);
-        ImageEntry entry;
-        entry.address = element->src();
+        std::string address = element->src();
         const std::string size = element->fileSize();
-        if (!size.empty() && std::all_of(size.begin(), size.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-            size.size() < 19)
-            entry.bytes = std::stoll(size);
-        entry.width = element->width();
-        entry.height = element->height();
-        entries.push_back(std::move(entry));
+        const std::int32_t width = element->width();
+        entries.push_back(imageEntryOf(std::move(address), size, width, element->height()));
     }
     return entries;
+}
+
+ImageEntry imageEntryOf(std::string address, std::string_view fileSize, std::int32_t width, std::int32_t height) {
+    ImageEntry entry;
+    entry.address = std::move(address);
+    if (!fileSize.empty() && fileSize.size() < 19 &&
+        std::all_of(fileSize.begin(), fileSize.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        std::int64_t bytes = 0;
+        for (char c : fileSize) bytes = bytes * 10 + (c - '0');
+        entry.bytes = bytes;
+    }
+    entry.width = width;
+    entry.height = height;
+    return entry;
 }
 
 }  // namespace tessaly

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "browser_host/BrowserHost.h"
@@ -84,5 +85,8 @@ std::string saveSummary(std::size_t saved, std::int64_t bytes, const std::string
 
 // The images of a page's image collection, read once, in document order.
 std::vector<ImageEntry> readImageEntries(ElementCollection& images);
+// One image as the list keeps it; `fileSize` is the browser's size text, decimal bytes (any other
+// text is a size the browser could not tell).
+ImageEntry imageEntryOf(std::string address, std::string_view fileSize, std::int32_t width, std::int32_t height);
 
 }  // namespace tessaly
