@@ -74,15 +74,23 @@ void DevToolsLink::remember(const QString& targetId) {
 
 std::vector<TargetInfo> DevToolsLink::targets(int timeoutMs) {
     std::vector<TargetInfo> list = parseTargetList(call({"Target.getTargets", {}, {}}, timeoutMs));
-    for (const TargetInfo& t : list) {
-        m_gone.erase(t.id);
-        m_live[t.id] = t;
-        remember(t.id);
+    // Each target's place is looked up once; the sort then compares numbers (the position in the
+    // browser's answer breaks ties, so the order is stable).
+    std::vector<std::pair<long, std::size_t>> order;
+    order.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const TargetInfo& t = list[i];
+        if (!m_gone.empty()) m_gone.erase(t.id);
+        m_live.insert_or_assign(t.id, t);
+        const auto seen = m_firstSeen.try_emplace(t.id, m_nextSeen);
+        if (seen.second) ++m_nextSeen;
+        order.emplace_back(seen.first->second, i);
     }
-    std::stable_sort(list.begin(), list.end(), [this](const TargetInfo& a, const TargetInfo& b) {
-        return m_firstSeen.at(a.id) < m_firstSeen.at(b.id);
-    });
-    return list;
+    std::sort(order.begin(), order.end());
+    std::vector<TargetInfo> sorted;
+    sorted.reserve(list.size());
+    for (const auto& place : order) sorted.push_back(std::move(list[place.second]));
+    return sorted;
 }
 
 std::optional<TargetInfo> DevToolsLink::target(const QString& targetId) {
