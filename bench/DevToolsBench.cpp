@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
         openNewTab();
         tab = hostTab;
     };
-    compare("first read of a newly loaded tab", "one Runtime.evaluate, bare WebSocket", 10, 1.5, readImages,
+    compare("first read of a newly loaded tab", "one Runtime.evaluate, bare WebSocket", 20, 1.5, readImages,
             oneEvaluate, openTwoNewTabs);
     compare("a later read of the same tab", "one Runtime.evaluate, bare WebSocket", 26, 1.5, readImages, oneEvaluate);
 
