@@ -120,15 +120,10 @@ TEST(GalleryPictures, APictureTheBrowserCannotGiveComesFromTheNetwork) {
         document->clear();
         document->write(text);
         document->close();
-        QVariantList sizes;
-        ASSERT_TRUE(test::pumpUntil(
-            [&] {
-                sizes = runPageScript(&page, "Array.from(document.images).every(i => i.complete) ? "
-                                             "Array.from(document.images).map(i => i.naturalWidth) : []")
-                            .toList();
-                return sizes.size() == 2;
-            },
-            20000));
+        // The load event comes once both pictures have arrived, or failed.
+        ASSERT_TRUE(test::pumpUntil([&] { return !browser.Busy(); }, 20000));
+        const QVariantList sizes = runPageScript(&page, "Array.from(document.images).map(i => i.naturalWidth)").toList();
+        ASSERT_EQ(sizes.size(), 2);
         EXPECT_EQ(sizes.at(0).toInt(), test::OnceOnlyGallery::size(c.picture).width());
         EXPECT_EQ(sizes.at(1).toInt(), test::OnceOnlyGallery::size(other - 1).width());
         EXPECT_EQ(window->asked, std::vector<std::string>{armed});
