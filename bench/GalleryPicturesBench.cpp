@@ -227,15 +227,22 @@ int main(int argc, char** argv) {
         if (watch.decoded != count) std::fprintf(stderr, "%s: %d of %d pictures decoded\n", side, watch.decoded, count);
         return ms;
     };
-    // The gallery of `tab` from the menu, its pictures from the browser.
+    // The gallery of `tab` from the menu, its pictures from the browser. `built`: when the preview
+    // started loading the gallery text, its build done.
+    std::vector<double> built;
     auto ours = [&](const std::shared_ptr<BrowserWindow>& tab, int count) {
         state.CurrentBrowser = tab;
         previewWatch.blank();
         const int before = imageRequests();
         QElapsedTimer t;
         t.start();
+        auto c = QObject::connect(preview, &QWebEnginePage::loadStarted, preview,
+                                  [&] {
+                                      if (count == kImages) built.push_back(t.nsecsElapsed() / 1e6);
+                                  });
         gallery->trigger();
         const double ms = waitShown(previewWatch, t, count, "ours");
+        QObject::disconnect(c);
         if (const int fetched = imageRequests() - before; fetched != 0)
             std::fprintf(stderr, "ours: %d pictures came from the site\n", fetched);
         return ms;
@@ -299,8 +306,9 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     const Summary a = summarize(vsNetwork), b = summarize(vsCached), c = summarize(vsLarge);
-    std::printf("gallery of a %d-picture tab fully shown, pictures from the browser: median %.1f ms\n", kImages,
-                summarize(oursSmall).median);
+    std::printf("gallery of a %d-picture tab fully shown, pictures from the browser: median %.1f ms (of which the "
+                "gallery's build, as before, median %.1f ms)\n",
+                kImages, summarize(oursSmall).median, summarize(built).median);
     std::printf("ours / the engine fetching every picture again, %d rounds: median %.2f (min %.2f, max %.2f), goal "
                 "<= 0.3  %s\n",
                 kRounds, a.median, a.min, a.max, a.median <= 0.3 ? "ok" : "OVER");

@@ -1,6 +1,7 @@
 #include "webengine/BrowserPictures.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -17,8 +18,14 @@ namespace tessaly {
 namespace {
 
 constexpr char kScheme[] = "tessaly-picture";
-// Addresses asked for in one call of the browser window; the host fetches them side by side.
-constexpr std::size_t kBatch = 100;
+// What one call of the browser window asks for at most: the host fetches them side by side, and
+// their files are held until their requests take them. A picture of unknown size counts as
+// kUnknownBytes.
+constexpr std::size_t kBatch = 2000;
+constexpr std::int64_t kBatchBytes = 32LL * 1024 * 1024;
+constexpr std::int64_t kUnknownBytes = 256 * 1024;
+// How long the first requests of a page are gathered before the browser is asked for them.
+constexpr int kGatherMs = 10;
 // A larger picture comes from the network.
 constexpr std::int64_t kMaxBytes = 32LL * 1024 * 1024;
 
@@ -94,9 +101,11 @@ BrowserPictures::~BrowserPictures() {
         if (p.job) p.job->redirect(QUrl(p.key));
 }
 
-void BrowserPictures::arm(std::shared_ptr<BrowserWindow> window, std::vector<std::string> addresses) {
+void BrowserPictures::arm(std::shared_ptr<BrowserWindow> window, std::vector<std::string> addresses,
+                          std::vector<std::int64_t> bytes) {
     m_armedWindow = std::move(window);
     m_armedAddresses = std::move(addresses);
+    m_armedBytes = std::move(bytes);
 }
 
 void BrowserPictures::showing(const QUrl& pageUrl, bool written) {
@@ -104,22 +113,36 @@ void BrowserPictures::showing(const QUrl& pageUrl, bool written) {
     stop();
     m_pageUrl = pageUrl;
     ++m_generation;
+    m_askedBefore = false;
     if (written && m_armedWindow) {
         m_window = std::move(m_armedWindow);
-        for (const std::string& address : m_armedAddresses) {
-            const QUrl url(QString::fromStdString(address));
-            if (url.scheme() == "http" || url.scheme() == "https")
-                m_addresses.insert(url.toString(QUrl::FullyEncoded), address);
+        m_order.reserve(m_armedAddresses.size());
+        for (std::size_t i = 0; i < m_armedAddresses.size(); ++i) {
+            const QUrl url(QString::fromStdString(m_armedAddresses[i]));
+            if (url.scheme() != "http" && url.scheme() != "https") continue;
+            const QString key = url.toString(QUrl::FullyEncoded);
+            if (m_addresses.contains(key)) continue;
+            const std::int64_t bytes = i < m_armedBytes.size() ? m_armedBytes[i] : -1;
+            m_addresses.insert(key, {m_armedAddresses[i], bytes});
+            m_order.push_back(key);
         }
     }
     m_armedWindow.reset();
     m_armedAddresses.clear();
+    m_armedBytes.clear();
 }
 
-// The page leaves the pictures of the browser: those still queued go to the network.
+// The page leaves the pictures of the browser: those still queued go to the network, and the
+// files held go.
 void BrowserPictures::stop() {
     m_window.reset();
     m_addresses.clear();
+    m_order.clear();
+    m_ahead = 0;
+    m_held.clear();
+    m_heldBytes = 0;
+    m_inFlight.clear();
+    m_unavailable.clear();
     std::deque<Pending> queued;
     queued.swap(m_queue);
     for (Pending& p : queued)
@@ -156,8 +179,33 @@ void BrowserPictures::take(QWebEngineUrlRequestJob* job) {
         fallBack(job, key);
         return;
     }
+    if (answer(job, key, true)) return;
     m_queue.push_back({job, key});
     schedule();
+}
+
+bool BrowserPictures::answer(QWebEngineUrlRequestJob* job, const QString& key, bool last) {
+    if (m_unavailable.contains(key)) {
+        fallBack(job, key);
+        return true;
+    }
+    const auto held = m_held.find(key);
+    if (held == m_held.end()) return false;
+    PictureFile& file = *held;
+    auto* buffer = new QBuffer(job);
+    buffer->setData(QByteArray(file.bytes.data(), static_cast<qsizetype>(file.bytes.size())));
+    buffer->open(QIODevice::ReadOnly);
+    const QByteArray type =
+        file.mediaType.empty() ? QByteArray("application/octet-stream") : QByteArray::fromStdString(file.mediaType);
+    // The last job of the picture takes its bytes; the browser's copy goes now. A later request
+    // of the same picture asks the browser again.
+    if (last) {
+        m_heldBytes -= static_cast<std::int64_t>(file.bytes.size());
+        m_held.erase(held);
+    }
+    ++m_given;
+    job->reply(type, buffer);
+    return true;
 }
 
 void BrowserPictures::fallBack(QWebEngineUrlRequestJob* job, const QString& key) {
@@ -166,48 +214,53 @@ void BrowserPictures::fallBack(QWebEngineUrlRequestJob* job, const QString& key)
     job->redirect(QUrl(key));
 }
 
-// The requests of one turn of the event loop are asked for together.
+// The requests that come while the browser is asked are asked for next, at once; the first ones
+// of a page are gathered for a moment, as the page asks for its pictures in a burst.
 void BrowserPictures::schedule() {
     if (m_scheduled || m_asking) return;
     m_scheduled = true;
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(m_askedBefore ? 0 : kGatherMs, this, [this] {
         m_scheduled = false;
         askNext();
     });
 }
 
 void BrowserPictures::askNext() {
-    while (!m_queue.empty() && !m_queue.front().job) m_queue.pop_front();
-    if (m_asking || m_queue.empty() || !m_window) return;
-    // The next addresses in the order the page asked for them, each once, with every job queued
-    // for them.
-    std::vector<Pending> taken;
+    if (m_asking || !m_window) return;
+    // The pictures whose requests wait, in the order they came, each once; then the page's next
+    // pictures ahead of their requests while the files held stay under the bound.
     std::vector<std::string> asked;
-    QHash<QString, std::size_t> index;
-    QHash<QString, int> jobsOf;
-    for (auto it = m_queue.begin(); it != m_queue.end();) {
-        if (!it->job) {
-            it = m_queue.erase(it);
-            continue;
-        }
-        const bool known = jobsOf.contains(it->key);
-        if (!known && asked.size() >= kBatch) {
-            ++it;
-            continue;
-        }
-        if (!known) {
-            index.insert(it->key, asked.size());
-            asked.push_back(m_addresses.value(it->key));
-        }
-        ++jobsOf[it->key];
-        taken.push_back(std::move(*it));
-        it = m_queue.erase(it);
+    std::vector<QString> keys;
+    std::int64_t askedBytes = 0;
+    auto ask = [&](const QString& key) {
+        const Named named = m_addresses.value(key);
+        const std::int64_t bytes = named.bytes >= 0 ? named.bytes : kUnknownBytes;
+        if (!asked.empty() && (asked.size() >= kBatch || askedBytes + bytes > kBatchBytes)) return false;
+        asked.push_back(named.address);
+        keys.push_back(key);
+        askedBytes += bytes;
+        m_inFlight.insert(key);
+        return true;
+    };
+    for (const Pending& p : m_queue)
+        if (p.job && !m_inFlight.contains(p.key) && !m_held.contains(p.key) && !m_unavailable.contains(p.key) &&
+            !ask(p.key))
+            break;
+    for (; m_ahead < m_order.size() && m_heldBytes + askedBytes < kBatchBytes; ++m_ahead) {
+        const QString& key = m_order[m_ahead];
+        if (m_inFlight.contains(key) || m_held.contains(key) || m_unavailable.contains(key)) continue;
+        if (!ask(key)) break;
     }
+    if (asked.empty()) return;
 
     m_asking = true;
+    m_askedBefore = true;
     const QPointer<BrowserPictures> alive(this);
     const std::shared_ptr<BrowserWindow> window = m_window;
+    const int generation = m_generation;
     std::vector<PictureFile> files;
+    QElapsedTimer asking;
+    asking.start();
     try {
         // The window waits for its browser; the page's further requests queue meanwhile.
         files = window->pictures(asked, kMaxBytes);
@@ -215,35 +268,36 @@ void BrowserPictures::askNext() {
         qCDebug(lcWebEngine) << "the browser gave no pictures:" << failure.what();
         files.clear();
     }
-    if (!alive) {
-        for (Pending& p : taken)
-            if (p.job) p.job->redirect(QUrl(p.key));
-        return;
-    }
+    if (!alive) return;
     m_asking = false;
+    qCDebug(lcWebEngine) << "the browser was asked for" << asked.size() << "pictures in" << asking.elapsed()
+                         << "ms;" << m_queue.size() << "requests wait";
+    // Another page is shown meanwhile: its pictures are its own.
+    if (generation != m_generation || !m_window) return;
     if (files.size() != asked.size()) files.assign(asked.size(), PictureFile{});
-
-    for (Pending& p : taken) {
-        const std::size_t i = index.value(p.key, asked.size());
-        int& left = jobsOf[p.key];
-        --left;
-        if (!p.job) continue;
-        if (i >= files.size() || files[i].state != PictureFile::State::Available) {
-            fallBack(p.job, p.key);
-            continue;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        m_inFlight.remove(keys[i]);
+        if (files[i].state == PictureFile::State::Available) {
+            m_heldBytes += static_cast<std::int64_t>(files[i].bytes.size());
+            m_held.insert(keys[i], std::move(files[i]));
+        } else {
+            m_unavailable.insert(keys[i]);
         }
-        PictureFile& file = files[i];
-        auto* buffer = new QBuffer(p.job);
-        buffer->setData(QByteArray(file.bytes.data(), static_cast<qsizetype>(file.bytes.size())));
-        buffer->open(QIODevice::ReadOnly);
-        // The last job of the picture takes its bytes; the browser's copy goes now.
-        if (left <= 0) std::string().swap(file.bytes);
-        const QByteArray type = file.mediaType.empty() ? QByteArray("application/octet-stream")
-                                                       : QByteArray::fromStdString(file.mediaType);
-        ++m_given;
-        p.job->reply(type, buffer);
     }
-    if (!m_queue.empty()) schedule();
+    files.clear();
+
+    // The requests that wait for what came.
+    QHash<QString, int> waiting;
+    for (const Pending& p : m_queue)
+        if (p.job) ++waiting[p.key];
+    std::deque<Pending> still;
+    for (Pending& p : m_queue) {
+        if (!p.job) continue;
+        const bool last = --waiting[p.key] == 0;
+        if (!answer(p.job, p.key, last)) still.push_back(std::move(p));
+    }
+    m_queue.swap(still);
+    if (!m_queue.empty() || (m_ahead < m_order.size() && m_heldBytes < kBatchBytes)) schedule();
 }
 
 }  // namespace tessaly

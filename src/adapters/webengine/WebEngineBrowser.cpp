@@ -237,9 +237,10 @@ std::shared_ptr<HtmlDocument> WebEngineBrowser::Document() {
     return std::make_shared<WebEngineDocument>(this);
 }
 
-void WebEngineBrowser::takePicturesFrom(std::shared_ptr<BrowserWindow> window, std::vector<std::string> addresses) {
+void WebEngineBrowser::takePicturesFrom(std::shared_ptr<BrowserWindow> window, std::vector<std::string> addresses,
+                                        std::vector<std::int64_t> bytes) {
     if (!m_pictures && window && m_page) m_pictures = BrowserPictures::create(m_page);
-    if (m_pictures) m_pictures->arm(std::move(window), std::move(addresses));
+    if (m_pictures) m_pictures->arm(std::move(window), std::move(addresses), std::move(bytes));
 }
 
 void WebEngineBrowser::showWrittenPage(const std::string& html) {

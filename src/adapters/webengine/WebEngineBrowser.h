@@ -30,7 +30,8 @@ public:
     int ReadyState() override;
     std::string loadError() override;
     std::shared_ptr<HtmlDocument> Document() override;
-    void takePicturesFrom(std::shared_ptr<BrowserWindow> window, std::vector<std::string> addresses) override;
+    void takePicturesFrom(std::shared_ptr<BrowserWindow> window, std::vector<std::string> addresses,
+                          std::vector<std::int64_t> bytes = {}) override;
     // Where the shown page's pictures came from; nullptr before any page took them from a browser.
     const BrowserPictures* browserPictures() const { return m_pictures.get(); }
 

@@ -85,9 +85,14 @@ bool frmPreviewImages::CreateUrlImagePreview() {
 
 void frmPreviewImages::showGallery() {
     std::vector<std::string> addresses;
+    std::vector<std::int64_t> bytes;
     addresses.reserve(m_gallery.lastImages().size());
-    for (const ImageEntry& image : m_gallery.lastImages()) addresses.push_back(image.address);
-    m_browsers.wbPreviewImages.takePicturesFrom(m_galleryWindow, std::move(addresses));
+    bytes.reserve(m_gallery.lastImages().size());
+    for (const ImageEntry& image : m_gallery.lastImages()) {
+        addresses.push_back(image.address);
+        bytes.push_back(image.bytes);
+    }
+    m_browsers.wbPreviewImages.takePicturesFrom(m_galleryWindow, std::move(addresses), std::move(bytes));
     m_gallery.show(m_browsers.wbPreviewImages);
 }
 
