@@ -70,10 +70,9 @@ void registerBrowserPictureScheme() {
     if (browserPictureSchemeRegistered()) return;
     QWebEngineUrlScheme scheme(kScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    // Secure and open to CORS as the http pictures it stands for; a page read from a local file
-    // may load it.
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
-                    QWebEngineUrlScheme::LocalAccessAllowed);
+    // Secure, so that a page may show it wherever it may show the http(s) picture it stands for.
+    // Not open to CORS: no page's script reads it across origins.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
@@ -175,7 +174,11 @@ void BrowserPictures::intercept(QWebEngineUrlRequestInfo& info) {
 void BrowserPictures::take(QWebEngineUrlRequestJob* job) {
     const QUrl url = job->requestUrl();
     const QString key = addressOf(url);
-    if (!m_window || url.path() != "/" + QString::number(m_generation) || !m_addresses.contains(key)) {
+    // Only the page shown asks: a page of another origin (the advertisement's browser shares the
+    // profile) gets nothing of the person's browser, only the picture's own address.
+    const QUrl from = job->initiator();
+    const bool ownPage = from.scheme() == m_pageUrl.scheme() && from.host() == m_pageUrl.host();
+    if (!m_window || !ownPage || url.path() != "/" + QString::number(m_generation) || !m_addresses.contains(key)) {
         fallBack(job, key);
         return;
     }

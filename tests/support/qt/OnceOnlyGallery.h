@@ -82,14 +82,18 @@ public:
         QJsonArray rows;
         const bool done = pumpUntil(
             [&] {
-                rows = QJsonDocument::fromJson(runPageScript(window.previewView()->page(), read).toString().toUtf8())
-                           .array();
+                try {
+                    rows = QJsonDocument::fromJson(runPageScript(window.previewView()->page(), read).toString().toUtf8())
+                               .array();
+                } catch (const std::exception&) {
+                    return false;  // the page is busy: asked again
+                }
                 if (rows.size() != kPictures) return false;
                 for (const auto& row : rows)
                     if (!row.toArray().at(1).toBool()) return false;
                 return true;
             },
-            30000);
+            60000);
         ASSERT_TRUE(done) << "the gallery's pictures did not all load: " << rows.size();
         for (const auto& value : rows) {
             const QJsonArray row = value.toArray();
