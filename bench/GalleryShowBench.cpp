@@ -54,6 +54,7 @@
 #include "devtools/DevToolsBrowserHost.h"
 #include "sqlite/SqliteConnection.h"
 #include "startup/NormalizeAddress.h"
+#include "webengine/BrowserPictures.h"
 
 using namespace tessaly;
 
@@ -113,6 +114,7 @@ int imagesIn(QWebEnginePage* page) {
 
 int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // as the program starts
+    registerBrowserPictureScheme();
     QApplication app(argc, argv);
 
     // The pictures: the fixture's eleven sizes and colours, drawn once.

@@ -51,6 +51,7 @@
 #include "startup/NormalizeAddress.h"
 #include "startup/PageStart.h"
 #include "startup/ProgramArguments.h"
+#include "webengine/BrowserPictures.h"
 
 using namespace tessaly;
 
@@ -398,6 +399,7 @@ int runForExtension(int argc, char** argv, const ProgramArguments& arguments, co
     ::dup2(2, 1);
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    registerBrowserPictureScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tessaly");
     QApplication::setDesktopFileName("org.tessaly.Tessaly");
@@ -508,6 +510,7 @@ int main(int argc, char** argv) {
 
     runAsRootWithoutSandbox();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    registerBrowserPictureScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tessaly");
     QApplication::setDesktopFileName("org.tessaly.Tessaly");

@@ -3,12 +3,14 @@
 
 #include "NativeRelay.h"
 #include "support/PrivateRuntimeFolder.h"
+#include "webengine/BrowserPictures.h"
 
 int main(int argc, char** argv) {
     if (tessaly::test::isNativeMessagingLaunch(argc, argv)) return tessaly::test::relayNativeMessaging();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking --disable-component-update");
     tessaly::test::PrivateRuntimeFolder runtimeFolder;
+    tessaly::registerBrowserPictureScheme();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -21,6 +21,7 @@
 #include "browser_host/DocumentScripts.h"
 #include "browser_host/SnapshotCollection.h"
 #include "shared/Failure.h"
+#include "webengine/BrowserPictures.h"
 #include "webengine/ImageSizeProbe.h"
 #include "logging/Logging.h"
 #include "webengine/PageScript.h"
@@ -217,6 +218,7 @@ void WebEngineBrowser::Navigate(const std::string& address) {
     m_certificateError.clear();
     const QUrl url = addressToUrl(address);
     qCDebug(lcWebEngine) << pageName(m_page) << "navigates to" << url.toString();
+    if (m_pictures) m_pictures->showing(url, false);
     m_page->load(url);
 }
 
@@ -233,6 +235,12 @@ int WebEngineBrowser::ReadyState() {
 std::shared_ptr<HtmlDocument> WebEngineBrowser::Document() {
     if (!m_page) throw Failure("The browser control is no longer there.");
     return std::make_shared<WebEngineDocument>(this);
+}
+
+void WebEngineBrowser::takePicturesFrom(std::shared_ptr<BrowserWindow> window, std::vector<std::string> addresses,
+                                        std::vector<std::int64_t> bytes) {
+    if (!m_pictures && window && m_page) m_pictures = BrowserPictures::create(m_page);
+    if (m_pictures) m_pictures->arm(std::move(window), std::move(addresses), std::move(bytes));
 }
 
 void WebEngineBrowser::showWrittenPage(const std::string& html) {
@@ -266,6 +274,7 @@ void WebEngineBrowser::showWrittenPage(const std::string& html) {
         file.write(utf8.data() + split, utf8.size() - split) != utf8.size() - split)
         throw Failure("The page could not be written to " + path.toStdString() + ".");
     file.close();
+    if (m_pictures) m_pictures->showing(QUrl::fromLocalFile(path), true);
     m_page->load(QUrl::fromLocalFile(path));
 }
 

@@ -12,6 +12,7 @@
 
 namespace tessaly {
 
+class BrowserPictures;
 class ImageSizeProbe;
 
 // The embedded browser control on a Qt WebEngine page. Where the page is shown, if at all, is the
@@ -29,6 +30,10 @@ public:
     int ReadyState() override;
     std::string loadError() override;
     std::shared_ptr<HtmlDocument> Document() override;
+    void takePicturesFrom(std::shared_ptr<BrowserWindow> window, std::vector<std::string> addresses,
+                          std::vector<std::int64_t> bytes = {}) override;
+    // Where the shown page's pictures came from; nullptr before any page took them from a browser.
+    const BrowserPictures* browserPictures() const { return m_pictures.get(); }
 
     QWebEnginePage* page() const { return m_page; }
     // Shows page text as the control's document (the close of a clear/write/close sequence).
@@ -56,6 +61,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_pageFolder;
     std::function<void(const std::string&)> m_newWindowHandler;
     std::unique_ptr<ImageSizeProbe> m_sizeProbe;
+    std::unique_ptr<BrowserPictures> m_pictures;
 };
 
 }  // namespace tessaly

@@ -129,6 +129,18 @@ public:
     // once it has loaded. The control then shows an error page of its own, not the page.
     virtual std::string loadError() = 0;
     virtual std::shared_ptr<HtmlDocument> Document() = 0;
+    // The next page written into the control (a gallery, a slideshow) takes its pictures at
+    // `addresses` from `window`, the browser tab they were read from, where that browser can give
+    // them, and fetches the others itself; that holds until the control shows another page.
+    // `bytes` gives each picture's file size where it is known (-1 where not, or empty: none
+    // known), so that the control asks for no more at once than it means to hold. Without a
+    // window every picture is fetched as usual. The default fetches them all itself.
+    virtual void takePicturesFrom(std::shared_ptr<BrowserWindow> window, std::vector<std::string> addresses,
+                                  std::vector<std::int64_t> bytes = {}) {
+        (void)window;
+        (void)addresses;
+        (void)bytes;
+    }
 };
 
 class BrowserHost {

@@ -60,7 +60,9 @@ bool frmPreviewImages::CreateImagePreview() {
         m_services.prompts.messageBox(pageNotOpenMessage(), kProgramTitle, MsgIcon::Exclamation);
         return false;
     }
-    return m_gallery.buildFrom(*window);
+    if (!m_gallery.buildFrom(*window)) return false;
+    m_galleryWindow = window;
+    return true;
 }
 
 std::string frmPreviewImages::pageNotOpenMessage() {
@@ -75,15 +77,35 @@ std::string frmPreviewImages::pageNotOpenMessage() {
     return text;
 }
 
-bool frmPreviewImages::CreateUrlImagePreview() { return m_gallery.buildFromLoadedPage(m_browsers.wbCreateImagee); }
+bool frmPreviewImages::CreateUrlImagePreview() {
+    if (!m_gallery.buildFromLoadedPage(m_browsers.wbCreateImagee)) return false;
+    m_galleryWindow.reset();
+    return true;
+}
 
-void frmPreviewImages::showGallery() { m_gallery.show(m_browsers.wbPreviewImages); }
+void frmPreviewImages::showGallery() {
+    std::vector<std::string> addresses;
+    std::vector<std::int64_t> bytes;
+    addresses.reserve(m_gallery.lastImages().size());
+    bytes.reserve(m_gallery.lastImages().size());
+    for (const ImageEntry& image : m_gallery.lastImages()) {
+        addresses.push_back(image.address);
+        bytes.push_back(image.bytes);
+    }
+    m_browsers.wbPreviewImages.takePicturesFrom(m_galleryWindow, std::move(addresses), std::move(bytes));
+    m_gallery.show(m_browsers.wbPreviewImages);
+}
 
 void frmPreviewImages::ShowSlideShow() {
     if (BuildSlideShow()) actionStatus("Playing the slideshow of the last image gallery.");
 }
 
-bool frmPreviewImages::BuildSlideShow() { return m_slideShow.build(albums().slideShowImages()); }
+bool frmPreviewImages::BuildSlideShow() {
+    std::vector<std::string> images = albums().slideShowImages();
+    // The slideshow plays the last gallery's pictures: from the tab they were read from.
+    if (!images.empty()) m_browsers.wbPreviewImages.takePicturesFrom(m_galleryWindow, images);
+    return m_slideShow.build(images);
+}
 
 bool frmPreviewImages::BuildVideoPage() { return m_videoPage.build(); }
 

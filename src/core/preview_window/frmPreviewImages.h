@@ -189,6 +189,9 @@ private:
     std::unique_ptr<frmAbout> m_about;
     // The page the last pick from the Web Page list looked for; empty before any pick.
     std::string m_lastLookup;
+    // The browser tab the last gallery was read from; none after a gallery of an address. Its
+    // gallery and the slideshow show the pictures that tab holds.
+    std::shared_ptr<BrowserWindow> m_galleryWindow;
     GalleryBuilder m_gallery;
     SlideShowBuilder m_slideShow;
     VideoPageBuilder m_videoPage;
