@@ -37,6 +37,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -69,15 +70,26 @@ const int kImages = envOr("GALLERY_SHOW_IMAGES", 1000);
 const int kPairs = envOr("GALLERY_SHOW_PAIRS", 9);
 const bool kMemory = envOr("GALLERY_SHOW_MEMORY", 0) != 0;
 const int kRounds = envOr("GALLERY_SHOW_ROUNDS", 3);
-constexpr int kGalleriesPerRound = 30;
+const int kGalleriesPerRound = envOr("GALLERY_SHOW_GALLERIES", 30);
 
-// The resident size of this process in MiB, as /proc/self/status tells it.
-double residentMiB() {
+// A size line of /proc/self/status ("VmRSS", "RssAnon", ...) in MiB.
+double statusMiB(const QByteArray& name) {
     QFile status("/proc/self/status");
     if (!status.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
+}
+
+// The resident size of this process in MiB.
+double residentMiB() { return statusMiB("VmRSS"); }
+
+// What the resident size is made of: the heap and other private memory, mapped files, shared memory.
+QByteArray residentParts() {
+    return QString::asprintf("anonymous %.1f, files %.1f, shared %.1f", statusMiB("RssAnon"), statusMiB("RssFile"),
+                             statusMiB("RssShmem"))
+        .toUtf8();
 }
 
 // Waits for the next load event of `page`; the time from `start` to it, in ms (-1: none came).
@@ -123,6 +135,7 @@ int main(int argc, char** argv) {
     QByteArray tabPage = "<title>many</title><body onload=\"document.title='many loaded'\">";
     for (int i = 0; i < kImages; ++i) tabPage += "<img src=\"img/" + QByteArray::number(i) + ".png\">";
 
+    std::atomic<int> pictureRequests{0};
     QThread serverThread;
     serverThread.start();
     QObject inThread;
@@ -133,13 +146,17 @@ int main(int argc, char** argv) {
         &inThread,
         [&] {
             server = new test::LoopbackHttpServer;
-            server->setHandler([pictures, tabPage](const test::LoopbackHttpServer::Request& r,
-                                                   test::LoopbackHttpServer::Reply& reply) {
+            // The server lives in this process: a record of 1,000 requests a gallery would be
+            // counted as the preview's growth. It counts the pictures it serves instead.
+            server->keepRequests(false);
+            server->setHandler([pictures, tabPage, &pictureRequests](const test::LoopbackHttpServer::Request& r,
+                                                                     test::LoopbackHttpServer::Reply& reply) {
                 if (r.path == "/many.html") {
                     reply.body = tabPage;
                     return true;
                 }
                 if (r.path.startsWith("/img/")) {
+                    ++pictureRequests;
                     const int n = r.path.mid(5).split('.').first().toInt();
                     reply.contentType = "image/png";
                     reply.body = pictures[n % pictures.size()];
@@ -151,13 +168,7 @@ int main(int argc, char** argv) {
             origin = server->origin();
         },
         Qt::BlockingQueuedConnection);
-    auto imageRequests = [&] {
-        int n = 0;
-        QMetaObject::invokeMethod(
-            &inThread, [&] { n = static_cast<int>(server->requestsTo("/img/").size()); },
-            Qt::BlockingQueuedConnection);
-        return n;
-    };
+    auto imageRequests = [&] { return pictureRequests.load(); };
 
     test::HeadlessChromium chromium({origin + "/many.html"});
     if (!chromium.started()) {
@@ -247,11 +258,13 @@ int main(int argc, char** argv) {
         for (int round = 0; round < kRounds; ++round) {
             ours();
             const double first = residentMiB();
+            const QByteArray firstParts = residentParts();
             for (int n = 1; n < kGalleriesPerRound; ++n) ours();
             const double last = residentMiB();
             ratios.push_back(last / first);
-            std::printf("  round %d: after 1 gallery %.1f MiB | after %d %.1f MiB | %.3f\n", round + 1, first,
-                        kGalleriesPerRound, last, last / first);
+            std::printf("  round %d: after 1 gallery %.1f MiB (%s) | after %d %.1f MiB (%s) | %.3f\n", round + 1,
+                        first, firstParts.constData(), kGalleriesPerRound, last, residentParts().constData(),
+                        last / first);
             std::fflush(stdout);
         }
         const Summary r = summarize(ratios);

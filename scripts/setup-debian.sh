@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-webengine-dev qt6-websockets-dev libqt6opengl6-dev libgl-dev
   libsqlite3-dev sqlite3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  chromium firefox-esr xdotool xvfb xauth x11-utils xdg-utils fonts-dejavu-core fonts-liberation2
+  chromium firefox-esr xdotool xvfb xauth x11-utils xdg-utils fonts-dejavu-core fonts-liberation2 libxcb1-dev
   scdoc appstream appstream-compose desktop-file-utils man-db librsvg2-bin hicolor-icon-theme
   openssl
   qt6-l10n-tools qt6-translations-l10n libpq-dev postgresql libxml2-dev lintian

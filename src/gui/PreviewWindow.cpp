@@ -114,16 +114,20 @@ PreviewWindow::PreviewWindow(PreviewServices services, QWidget* parent)
     m_previewView->page()->runJavaScript(QStringLiteral("0"));
 
     // The address gallery's browser and the advertisement's are never shown: pages without a view,
-    // owned by the window.
-    auto* hiddenPage = new SilentDialogsPage(&m_pageDialogs, this);
-    hiddenPage->setObjectName("wbCreateImagee");
-    auto* adPage = new SilentDialogsPage(&m_pageDialogs, this);
-    adPage->setObjectName("wbAdvertisement");
+    // owned by the window, made when first used (a window that only shows a page runs no renderer
+    // for them).
+    auto hiddenPage = [this](const char* name) {
+        return [this, name]() -> QWebEnginePage* {
+            auto* page = new SilentDialogsPage(&m_pageDialogs, this);
+            page->setObjectName(name);
+            return page;
+        };
+    };
 
     const QString base = m_appPath;
     m_wbPreviewImages = std::make_unique<WebEngineBrowser>(m_previewView->page(), base);
-    m_wbCreateImagee = std::make_unique<WebEngineBrowser>(hiddenPage, base);
-    m_wbAdvertisement = std::make_unique<WebEngineBrowser>(adPage, base);
+    m_wbCreateImagee = std::make_unique<WebEngineBrowser>(hiddenPage("wbCreateImagee"), base);
+    m_wbAdvertisement = std::make_unique<WebEngineBrowser>(hiddenPage("wbAdvertisement"), base);
     m_logic = std::make_unique<frmPreviewImages>(
         services, PreviewBrowsers{*m_wbPreviewImages, *m_wbCreateImagee, *m_wbAdvertisement}, *this);
     // A thumbnail's full image, or a link out of the advertisement, opens where the person browses.

@@ -15,11 +15,19 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <QDir>
+#include <QFile>
+#include <map>
+#include <set>
+#include <unistd.h>
+
+#include "LoopbackHttpServer.h"
 #include "PreviewWindow.h"
 #include "Translations.h"
 #include "browser_host/MemoryBrowserHost.h"
 #include "shared/MakerSite.h"
 #include "support/GuiHelpers.h"
+#include "support/ScopedEnv.h"
 #include "support/TestDoubles.h"
 #include "webengine/PageScript.h"
 
@@ -180,6 +188,84 @@ TEST(PreviewWindowStart, TheWindowIsMadeOnceAlsoWhenItsBrowsersStart) {
     }
     qApp->removeEventFilter(&counter);
     EXPECT_EQ(counter.made, 1);
+}
+
+// The engine's helper processes of this test: those it started (its zygotes) and those they
+// started (the renderers), as /proc tells them.
+struct EngineProcesses {
+    int all = 0, renderers = 0;
+};
+
+EngineProcesses engineProcesses() {
+    std::map<int, int> parents;
+    std::set<int> engine;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number) continue;
+        QFile stat("/proc/" + entry + "/stat"), commandLine("/proc/" + entry + "/cmdline");
+        if (!stat.open(QIODevice::ReadOnly) || !commandLine.open(QIODevice::ReadOnly)) continue;
+        const QByteArray text = stat.readAll();
+        parents[pid] = text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toInt();
+        if (commandLine.readAll().contains("QtWebEngineProcess")) engine.insert(pid);
+    }
+    EngineProcesses counted;
+    for (const int pid : engine) {
+        const int parent = parents[pid];
+        if (parent == ::getpid()) {
+            ++counted.all;
+        } else if (engine.count(parent) && parents[parent] == ::getpid()) {
+            ++counted.all;
+            ++counted.renderers;
+        }
+    }
+    return counted;
+}
+
+// A window that shows a page runs as many of the engine's processes as a bare view showing the
+// same page: the address gallery's and the advertisement's browsers start none until they are used.
+TEST(PreviewWindowStart, RunsNoMoreEngineProcessesThanABareViewOfTheSamePage) {
+    test::LoopbackHttpServer site;
+    site.setHandler([](const test::LoopbackHttpServer::Request&, test::LoopbackHttpServer::Reply& reply) {
+        reply.body = "<title>advertisement</title><p>A page of the site.</p>";
+        return true;
+    });
+    const test::ScopedEnv root(kMakerSiteRootEnv, site.origin().toStdString());
+    const QUrl page = WebEngineBrowser::addressToUrl(advertisementPageAddress());
+    auto settled = [](QWebEnginePage* shown) {
+        bool loaded = false;
+        QObject::connect(shown, &QWebEnginePage::loadFinished, shown, [&loaded] { loaded = true; });
+        EXPECT_TRUE(test::pumpUntil([&] { return loaded; }, 20000));
+        test::pumpFor(1000);
+        return engineProcesses();
+    };
+
+    EngineProcesses bare;
+    {
+        QWebEngineView view;
+        view.load(page);
+        view.show();
+        bare = settled(view.page());
+    }
+    ASSERT_GE(bare.renderers, 1);
+    EXPECT_TRUE(test::pumpUntil([] { return engineProcesses().renderers == 0; }, 20000));
+
+    test::PreviewParts parts;
+    parts.state.AppPath = TESSALY_RESOURCE_DIR;
+    parts.state.PageAddress = "host/page.html";
+    PreviewWindow window(parts.services());
+    window.showAndLoad();
+    const EngineProcesses ours = settled(window.previewView()->page());
+    EXPECT_EQ(window.previewView()->page()->url(), page);
+    EXPECT_EQ(ours.all, bare.all);
+    EXPECT_EQ(ours.renderers, bare.renderers);
+    window.grab().save(test::screenshotPath("preview-window-lean-start"));
+
+    // Used, the advertisement's browser is made then, and named as before.
+    window.logic().LoadAdvertisement();
+    EXPECT_TRUE(test::pumpUntil([&] { return !window.logic().browsers().wbAdvertisement.Busy(); }, 20000));
+    EXPECT_EQ(parts.state.AdAddress, "about:blank");
+    EXPECT_NE(window.findChild<QWebEnginePage*>("wbAdvertisement"), nullptr);
 }
 
 // Pages in the window's embedded browsers open no dialogs: alert, confirm and prompt are answered

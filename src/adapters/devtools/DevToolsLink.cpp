@@ -15,8 +15,8 @@ DevToolsLink::DevToolsLink() : m_transport(std::make_unique<DevToolsTransport>()
 
 std::shared_ptr<DevToolsLink> DevToolsLink::connect(const DevToolsEndpoint& endpoint, int timeoutMs) {
     const ResolvedEndpoint where = resolveDevToolsEndpoint(endpoint);
-    std::shared_ptr<DevToolsLink> link(new DevToolsLink());
     QUrl socketUrl = where.socketUrl;
+    QString product;
     if (socketUrl.isEmpty()) {
         QUrl version;
         version.setScheme("http");
@@ -25,12 +25,16 @@ std::shared_ptr<DevToolsLink> DevToolsLink::connect(const DevToolsEndpoint& endp
         version.setPath("/json/version");
         const QByteArray answer = httpGet(version, timeoutMs);
         socketUrl = QUrl(browserSocketUrl(answer));
-        link->m_product = QJsonDocument::fromJson(answer).object().value("Browser").toString();
+        product = QJsonDocument::fromJson(answer).object().value("Browser").toString();
         // The browser names the socket after the Host it was asked with; it must stay on loopback.
         if (!isLoopbackHost(socketUrl.host()))
             throw Failure("the browser named a connection address that is not on this computer (" +
                           socketUrl.toString().toStdString() + ")");
     }
+    // The link, and with it its socket, whose set-up reads the system's certificates, is made once a
+    // browser has answered: a start without a browser to link to does without both.
+    std::shared_ptr<DevToolsLink> link(new DevToolsLink());
+    link->m_product = product;
     link->m_transport->open(socketUrl, timeoutMs);
     if (link->m_product.isEmpty()) link->m_product = link->call({"Browser.getVersion", {}, {}}, timeoutMs).value("product").toString();
     link->call({"Target.setDiscoverTargets", {{"discover", true}}, {}}, timeoutMs);

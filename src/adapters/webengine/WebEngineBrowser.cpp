@@ -17,6 +17,7 @@
 #include <QWebEngineSettings>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "browser_host/DocumentScripts.h"
 #include "browser_host/SnapshotCollection.h"
@@ -149,7 +150,21 @@ private:
 }  // namespace
 
 WebEngineBrowser::WebEngineBrowser(QWebEnginePage* page, QString baseFolder, QObject* parent)
-    : QObject(parent), m_page(page), m_baseFolder(std::move(baseFolder)) {
+    : QObject(parent), m_baseFolder(std::move(baseFolder)) {
+    attach(page);
+}
+
+WebEngineBrowser::WebEngineBrowser(PageFactory makePage, QString baseFolder, QObject* parent)
+    : QObject(parent), m_makePage(std::move(makePage)), m_baseFolder(std::move(baseFolder)) {}
+
+QWebEnginePage* WebEngineBrowser::page() {
+    // Made once: a page that has gone stays gone.
+    if (m_makePage) attach(std::exchange(m_makePage, nullptr)());
+    return m_page;
+}
+
+void WebEngineBrowser::attach(QWebEnginePage* page) {
+    m_page = page;
     auto* s = page->settings();
     // Every image of a page gets a timing entry, not only the first 250: the script runs before
     // the page's own and before any picture has arrived.
@@ -192,7 +207,7 @@ WebEngineBrowser::WebEngineBrowser(QWebEnginePage* page, QString baseFolder, QOb
 }
 
 ImageSizeProbe* WebEngineBrowser::imageSizeProbe() {
-    if (!m_sizeProbe && m_page) m_sizeProbe = std::make_unique<ImageSizeProbe>(m_page->profile());
+    if (!m_sizeProbe && page()) m_sizeProbe = std::make_unique<ImageSizeProbe>(m_page->profile());
     return m_sizeProbe.get();
 }
 
@@ -211,7 +226,7 @@ QUrl WebEngineBrowser::addressToUrl(const std::string& address) {
 }
 
 void WebEngineBrowser::Navigate(const std::string& address) {
-    if (!m_page) throw Failure("The browser control is no longer there.");
+    if (!page()) throw Failure("The browser control is no longer there.");
     // Loading starts a few milliseconds after load(); the control counts as busy from now on.
     m_loading = true;
     m_loadError.clear();
@@ -227,13 +242,13 @@ bool WebEngineBrowser::Busy() { return m_loading; }
 std::string WebEngineBrowser::loadError() { return m_loading ? std::string() : m_loadError.toStdString(); }
 
 int WebEngineBrowser::ReadyState() {
-    if (!m_page) throw Failure("The browser control is no longer there.");
+    if (!page()) throw Failure("The browser control is no longer there.");
     if (m_loading) return 1;
     return runPageScript(m_page, QString::fromStdString(readyStateScript())).toInt();
 }
 
 std::shared_ptr<HtmlDocument> WebEngineBrowser::Document() {
-    if (!m_page) throw Failure("The browser control is no longer there.");
+    if (!page()) throw Failure("The browser control is no longer there.");
     return std::make_shared<WebEngineDocument>(this);
 }
 
@@ -244,7 +259,7 @@ void WebEngineBrowser::takePicturesFrom(std::shared_ptr<BrowserWindow> window, s
 }
 
 void WebEngineBrowser::showWrittenPage(const std::string& html) {
-    if (!m_page) throw Failure("The browser control is no longer there.");
+    if (!page()) throw Failure("The browser control is no longer there.");
     m_loading = true;
     // Pages are UTF-8, whatever they declare themselves: the browser is told so, and a stray byte
     // becomes U+FFFD on the way. Text that is UTF-8 already (every page the program builds) goes

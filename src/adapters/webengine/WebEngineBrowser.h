@@ -20,9 +20,15 @@ class ImageSizeProbe;
 class WebEngineBrowser : public QObject, public EmbeddedBrowser {
     Q_OBJECT
 public:
+    // Makes the page of a browser that no one sees; its owner is the factory's business.
+    using PageFactory = std::function<QWebEnginePage*()>;
+
     // `baseFolder` is where written pages are based, so that their local files (stylesheet,
     // pictures) load; it is the program's resource folder.
     WebEngineBrowser(QWebEnginePage* page, QString baseFolder, QObject* parent = nullptr);
+    // A browser whose page is made when it is first used: a page that is never used costs no
+    // renderer process and no memory.
+    WebEngineBrowser(PageFactory makePage, QString baseFolder, QObject* parent = nullptr);
     ~WebEngineBrowser() override;
 
     void Navigate(const std::string& address) override;
@@ -35,7 +41,10 @@ public:
     // Where the shown page's pictures came from; nullptr before any page took them from a browser.
     const BrowserPictures* browserPictures() const { return m_pictures.get(); }
 
-    QWebEnginePage* page() const { return m_page; }
+    // The page, made now if it has not been; nullptr once it has gone.
+    QWebEnginePage* page();
+    // Whether the page has been made (and not gone since).
+    bool hasPage() const { return m_page; }
     // Shows page text as the control's document (the close of a clear/write/close sequence).
     void showWrittenPage(const std::string& html);
     // The text written into the document since its last clear. It belongs to the control, not to
@@ -52,6 +61,9 @@ public:
     ImageSizeProbe* imageSizeProbe();
 
 private:
+    void attach(QWebEnginePage* page);
+
+    PageFactory m_makePage;
     QPointer<QWebEnginePage> m_page;
     QString m_baseFolder;
     bool m_loading = false;

@@ -103,7 +103,7 @@ void LoopbackHttpServer::onConnection() {
             if (buffer->size() < headerEnd + 4 + length) return;  // wait for the whole body
             r.body = buffer->mid(headerEnd + 4, length);
             buffer->clear();
-            m_requests << r;
+            if (m_keepRequests) m_requests << r;
             const Reply reply = answer(r);
             QByteArray out = "HTTP/1.0 " + QByteArray::number(reply.status) + " X\r\nContent-Type: " +
                              reply.contentType + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) +

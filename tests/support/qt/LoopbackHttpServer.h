@@ -48,6 +48,10 @@ public:
     // A handler that answers first; returning false falls back to the files.
     void setHandler(Handler h) { m_handler = std::move(h); }
     const QList<Request>& requests() const { return m_requests; }
+    // Whether requests are kept for requests() and requestsTo() (they are by default). A server
+    // that answers many thousands of requests in a memory benchmark keeps none: the record would
+    // grow with every one.
+    void keepRequests(bool keep) { m_keepRequests = keep; }
     // The requests whose path starts with `prefix`.
     QList<Request> requestsTo(const QByteArray& prefix) const;
 
@@ -60,6 +64,7 @@ private:
     std::unique_ptr<QTcpServer> m_server;
     Handler m_handler;
     QList<Request> m_requests;
+    bool m_keepRequests = true;
 };
 
 }  // namespace tessaly::test
