@@ -254,7 +254,7 @@ std::shared_ptr<HtmlDocument> WebEngineBrowser::Document() {
 
 void WebEngineBrowser::takePicturesFrom(std::shared_ptr<BrowserWindow> window, std::vector<std::string> addresses,
                                         std::vector<std::int64_t> bytes) {
-    if (!m_pictures && window && m_page) m_pictures = BrowserPictures::create(m_page);
+    if (!m_pictures && window && page()) m_pictures = BrowserPictures::create(m_page);
     if (m_pictures) m_pictures->arm(std::move(window), std::move(addresses), std::move(bytes));
 }
 
