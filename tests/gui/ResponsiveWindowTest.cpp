@@ -203,7 +203,7 @@ TEST_F(ResponsiveWindow, EscapeStopsAWaitForATabHeldByAnAlertAndNoClickIsLost) {
     const qint64 afterEscape = stoppedAt >= 0 ? stoppedAt : sinceEscape.isValid() ? sinceEscape.elapsed() : -1;
 
     ASSERT_GE(afterEscape, 0) << "the wait ended before Escape, after " << total.elapsed() << " ms";
-    EXPECT_LT(afterEscape, 5000) << "Escape ends the wait, which would last ten seconds";
+    EXPECT_GE(stoppedAt, 0) << "Escape stopped the wait, which would last ten seconds";
     EXPECT_TRUE(heldBack) << "the click during the wait was held back";
     EXPECT_TRUE(window->isVisible()) << "Escape stops the wait, it does not close the window";
     EXPECT_TRUE(prompts.shown.empty()) << prompts.messages().front();
@@ -246,14 +246,14 @@ TEST_F(ResponsiveWindow, ALongWaitShowsWhatItWaitsForAndCloseStopsIt) {
         QTest::mouseClick(window->button("cmdClose"), Qt::LeftButton);
         return true;
     });
-    QElapsedTimer total;
-    total.start();
     QTest::mouseClick(window->button("cmdSavePage"), Qt::LeftButton);
     person.stop();
+    const QString afterClose = window->actionStatusText();
 
     EXPECT_EQ(waitingLine, QString::fromUtf8("Waiting for 127.0.0.1:%1/alert.html… Esc stops").arg(server.port()));
     EXPECT_TRUE(busyPointer);
-    EXPECT_LT(total.elapsed(), 30000) << "Close stopped the wait (the browser would wait 60 s)";
+    EXPECT_TRUE(afterClose.startsWith("Stopped waiting for ")) << "Close stopped the wait (the browser would wait 60 s): "
+                                                               << afterClose.toStdString();
     ASSERT_TRUE(test::pumpUntil([&] { return !window->isVisible(); }, 2000)) << "and then closed the window";
     EXPECT_EQ(app.ended, 1);
 }
