@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,4 +40,13 @@ inline bool pumpUntil(const std::function<bool()>& done, int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
+}
+
+// A program folder laid out as the package lays it out: the pages' stylesheet and the window's
+// icons, copied from `resources` (the source tree's shipped resources) into `folder`.
+inline void copyProgramResources(const QString& resources, const QString& folder) {
+    QDir().mkpath(folder + "/icons");
+    QFile::copy(resources + "/ps.css", folder + "/ps.css");
+    for (const QString& name : QDir(resources + "/icons").entryList(QDir::Files))
+        QFile::copy(resources + "/icons/" + name, folder + "/icons/" + name);
 }

@@ -178,11 +178,7 @@ int main(int argc, char** argv) {
 
     // The program's parts, as main() puts them together.
     QTemporaryDir programFolder;
-    const QString resources = QStringLiteral(TESSALY_SOURCE_DIR "/resources/ship");
-    QDir().mkpath(programFolder.filePath("icons"));
-    QFile::copy(resources + "/ps.css", programFolder.filePath("ps.css"));
-    for (const QString& name : QDir(resources + "/icons").entryList(QDir::Files))
-        QFile::copy(resources + "/icons/" + name, programFolder.filePath("icons/" + name));
+    copyProgramResources(QStringLiteral(TESSALY_SOURCE_DIR "/resources/ship"), programFolder.path());
     SharedState state;
     state.AppPath = programFolder.path().toStdString();
     state.PageAddress = NormalizeAddress((origin + "/many.html").toStdString());

@@ -639,13 +639,7 @@ TEST_F(ExtensionEndToEnd, FirefoxEsrRestoredTabNotLoaded) {
     });
     // The extension's host is this test program, reached through the relay it starts.
     const QString relayPath = home.filePath("relay.sock");
-    const QString manifestFolder = home.filePath(".mozilla/native-messaging-hosts");
-    ASSERT_TRUE(QDir().mkpath(manifestFolder));
-    {
-        QFile m(manifestFolder + "/org.tessaly.tessaly.json");
-        ASSERT_TRUE(m.open(QIODevice::WriteOnly));
-        m.write(extension::hostManifest(extension::NativeLaunch::Family::Firefox, QCoreApplication::applicationFilePath()));
-    }
+    ASSERT_TRUE(writeFirefoxHostManifest(home.path()));
     RelaySocket relay(relayPath);
     ExtensionBrowser browser(BrowserKind::Firefox, home.path());
     browser.restoreSession({url("/gallery1.html"), url("/gallery5.html")});

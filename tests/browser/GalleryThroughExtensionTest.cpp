@@ -25,14 +25,7 @@ namespace {
 TEST(GalleryThroughExtension, FirefoxEsr) {
     OnceOnlyGallery page;
     QTemporaryDir home;
-    const QString hosts = home.filePath(".mozilla/native-messaging-hosts");
-    ASSERT_TRUE(QDir().mkpath(hosts));
-    {
-        QFile manifest(hosts + "/org.tessaly.tessaly.json");
-        ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
-        manifest.write(
-            extension::hostManifest(extension::NativeLaunch::Family::Firefox, QCoreApplication::applicationFilePath()));
-    }
+    ASSERT_TRUE(writeFirefoxHostManifest(home.path()));
     const QString relayPath = home.filePath("relay.sock");
     RelaySocket relay(relayPath);
     ExtensionBrowser browser(BrowserKind::Firefox, home.path());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "ExtensionBrowser.h"
+#include "extension/BrowserLink.h"
 
 // Started by a browser as its native messaging host (a test points the host manifest at its own
 // program), a test program only relays: the browser's frames go unchanged to the socket named by
@@ -51,6 +53,15 @@ inline int relayNativeMessaging() {
             }
         }
     }
+}
+
+// Points Firefox with its home in `home` at this test program as the extension's native host.
+inline bool writeFirefoxHostManifest(const QString& home) {
+    const QString folder = home + "/.mozilla/native-messaging-hosts";
+    QFile manifest(folder + "/org.tessaly.tessaly.json");
+    return QDir().mkpath(folder) && manifest.open(QIODevice::WriteOnly) &&
+           manifest.write(extension::hostManifest(extension::NativeLaunch::Family::Firefox,
+                                                  QCoreApplication::applicationFilePath())) >= 0;
 }
 
 // The socket a relaying program connects to, on the test's side.
