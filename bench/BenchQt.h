@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <functional>
 #include <optional>
@@ -32,12 +33,18 @@ public:
     bool open(const std::string&) override { return false; }
 };
 
+// Handles events until `done` holds or `ms` pass. It waits for events as the program's own event
+// loop does, rather than spinning: a spin takes a core from the engine's processes and the linked
+// browser, and more from the side that keeps more of them busy. A timer looks at `done` at least
+// every few milliseconds, for conditions that change without an event of this process.
 inline bool pumpUntil(const std::function<bool()>& done, int ms) {
     QElapsedTimer t;
     t.start();
+    QTimer look;
+    look.start(5);
     while (!done()) {
         if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

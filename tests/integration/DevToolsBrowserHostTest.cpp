@@ -391,7 +391,15 @@ TEST(DevToolsHostFailures, ABrowserKilledDuringAnEnumerationIsAFailure) {
     auto windows = host.createShellWindows();
     ASSERT_GE(windows->Count(), 3);
     auto first = windows->Item(0);
+    // Pictures asked for without waiting when the browser goes: the ask ends, with nothing given.
+    bool asked = false;
+    int given = 0;
+    first->askPictures({(o + "/red.png").toStdString(), (o + "/blue.png").toStdString()}, 1 << 20,
+                       [&](std::size_t, PictureFile file) { given += file.state == PictureFile::State::Available; },
+                       [&] { asked = true; });
     chromium.kill();
+    EXPECT_TRUE(test::pumpUntil([&] { return asked; }, 10000));
+    EXPECT_EQ(given, 0);
     auto enumerate = [&] {
         for (std::int32_t i = 0; i < windows->Count(); ++i)
             if (auto w = windows->Item(i)) w->LocationURL();
@@ -431,6 +439,14 @@ TEST(DevToolsHostFailures, ATabShowingAnAlertFailsTheReadInsteadOfHanging) {
         EXPECT_NE(f.description().find("did not answer"), std::string::npos) << f.description();
         EXPECT_NE(f.description().find("alert"), std::string::npos) << f.description();
     }
+    // Its pictures, asked for without waiting, end once the time passes, none given.
+    bool asked = false;
+    int given = 0;
+    current->askPictures({(server.origin() + "/red.png?alert").toStdString()}, 1 << 20,
+                         [&](std::size_t, PictureFile file) { given += file.state == PictureFile::State::Available; },
+                         [&] { asked = true; });
+    EXPECT_TRUE(test::pumpUntil([&] { return asked; }, 10000));
+    EXPECT_EQ(given, 0);
     prompts.savePaths.push_back(QDir::temp().filePath("tessaly-alert-never.mhtml").toStdString());
     EXPECT_THROW(current->ExecWB(OLECMDID_SAVEAS, OLECMDEXECOPT_PROMPTUSER), Failure);
     EXPECT_FALSE(QFile::exists(QDir::temp().filePath("tessaly-alert-never.mhtml")));

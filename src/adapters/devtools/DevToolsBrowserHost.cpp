@@ -16,6 +16,7 @@
 #include "devtools/DevToolsLink.h"
 #include "devtools/PictureFetchFunction.h"
 #include "images/PictureAnswer.h"
+#include "logging/Logging.h"
 #include "shared/Failure.h"
 
 namespace tessaly::devtools {
@@ -184,6 +185,165 @@ private:
     int m_timeoutMs;
 };
 
+// One asking of a tab for pictures without waiting: the tab's resource tree and the load states of
+// its pictures first; then the content of every picture the tree holds whole, a bounded amount
+// asked for at a time, each handed over as it comes; and the pictures the tree does not hold (or
+// gave nothing for) fetched in the page, a group per evaluation. Keeps itself alive through the
+// replies it waits for.
+class PictureAsk : public std::enable_shared_from_this<PictureAsk> {
+public:
+    PictureAsk(std::shared_ptr<DevToolsLink> link, QString session, int timeoutMs, std::vector<std::string> addresses,
+               std::int64_t maxBytes, BrowserWindow::PictureGiven given, std::function<void()> done)
+        : m_link(std::move(link)), m_session(std::move(session)), m_timeoutMs(timeoutMs),
+          m_addresses(std::move(addresses)), m_maxBytes(maxBytes), m_given(std::move(given)), m_done(std::move(done)) {}
+
+    void start(std::vector<std::size_t> wanted) {
+        m_wanted = std::move(wanted);
+        auto replies = std::make_shared<std::vector<Incoming>>(3);
+        auto left = std::make_shared<int>(3);
+        const std::vector<Command> commands = {{"Page.enable", {}, {}},
+                                               {"Page.getResourceTree", {}, {}},
+                                               {"Runtime.evaluate", evaluateParams(kPictureLoads), {}}};
+        for (std::size_t k = 0; k < commands.size(); ++k)
+            post(commands[k], [this, replies, left, k](Incoming in) {
+                (*replies)[k] = std::move(in);
+                if (--*left == 0) fromTree(*replies);
+            });
+    }
+
+private:
+    template <class Reply>
+    void post(Command command, Reply reply) {
+        command.sessionId = m_session;
+        ++m_outstanding;
+        m_link->post(command, m_timeoutMs, [self = shared_from_this(), reply](Incoming in) mutable {
+            --self->m_outstanding;
+            try {
+                reply(std::move(in));
+            } catch (const std::exception& failure) {
+                qCDebug(lcDevTools) << "a picture reply could not be taken:" << failure.what();
+            }
+            self->finishIfDone();
+        });
+    }
+
+    // As pictures() does: the tree's content is taken for pictures whose load has ended, and no
+    // other. A tab that does not answer gives nothing at all.
+    void fromTree(const std::vector<Incoming>& replies) {
+        for (const Incoming& in : replies)
+            if (in.unanswered) {
+                m_wanted.clear();
+                return;
+            }
+        std::map<QString, PictureResource> resources;
+        if (!replies[1].failed) resources = pictureResources(replies[1].result);
+        const QJsonObject loads = replies[2].failed ? QJsonObject()
+                                                    : QJsonDocument::fromJson(evaluationValue(replies[2].result)
+                                                                                  .toString()
+                                                                                  .toUtf8())
+                                                          .object();
+        const bool pageLoaded = loads.value("state").toString() == "complete";
+        QSet<QString> complete, loading;
+        for (const QJsonValue& v : loads.value("complete").toArray()) complete.insert(v.toString());
+        for (const QJsonValue& v : loads.value("loading").toArray()) loading.insert(v.toString());
+        std::vector<std::size_t> inPage;
+        for (std::size_t i : m_wanted) {
+            const QString address = QString::fromStdString(m_addresses[i]);
+            const auto it = resources.find(address);
+            const bool whole = it != resources.end() && (complete.contains(address) || (pageLoaded && !loading.contains(address)));
+            if (!whole) {
+                inPage.push_back(i);
+            } else if (it->second.size > m_maxBytes) {
+                PictureFile large;
+                large.state = PictureFile::State::TooLarge;
+                m_given(i, std::move(large));
+            } else {
+                m_contents.push_back({i, it->second});
+            }
+        }
+        m_wanted.clear();
+        fetchInPage(inPage);
+        askContents();
+    }
+
+    void askContents() {
+        while (m_nextContent < m_contents.size()) {
+            const auto& [i, resource] = m_contents[m_nextContent];
+            if (m_contentBytes > 0 && m_contentBytes + resource.size > kContentBytesAtOnce) return;
+            m_contentBytes += resource.size;
+            ++m_contentsAsked;
+            ++m_nextContent;
+            const std::size_t position = i;
+            const qint64 size = resource.size;
+            const std::string mediaType = resource.mimeType.toStdString();
+            post({"Page.getResourceContent",
+                  {{"frameId", resource.frameId}, {"url", QString::fromStdString(m_addresses[i])}},
+                  {}},
+                 [this, position, size, mediaType](Incoming in) {
+                     m_contentBytes -= size;
+                     --m_contentsAsked;
+                     const QByteArray bytes = in.failed ? QByteArray() : resourceContentBytes(in.result);
+                     if (bytes.isEmpty() && !in.unanswered)
+                         m_emptyContents.push_back(position);
+                     else if (!bytes.isEmpty())
+                         m_given(position, givenPicture(bytes, mediaType, m_maxBytes));
+                     askContents();
+                     // The tree gave nothing for these: the page is asked for them once every content came.
+                     if (m_contentsAsked == 0 && m_nextContent == m_contents.size() && !m_emptyContents.empty()) {
+                         std::vector<std::size_t> rest;
+                         rest.swap(m_emptyContents);
+                         fetchInPage(rest);
+                     }
+                 });
+        }
+    }
+
+    void fetchInPage(const std::vector<std::size_t>& which) {
+        for (std::size_t start = 0; start < which.size(); start += kPicturesPerEvaluation) {
+            QJsonArray list;
+            std::vector<std::size_t> group;
+            for (std::size_t k = start; k < std::min(which.size(), start + kPicturesPerEvaluation); ++k) {
+                list.push_back(QString::fromStdString(m_addresses[which[k]]));
+                group.push_back(which[k]);
+            }
+            // The addresses go in as a JSON literal.
+            const QString script = "(" + QString(kPictureFetchFunction) + ")(" +
+                                   QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)) + ", " +
+                                   QString::number(m_maxBytes) + ")";
+            post({"Runtime.evaluate", evaluateParams(script), {}}, [this, group](Incoming in) {
+                if (in.failed || in.result.contains("exceptionDetails")) return;
+                const QJsonArray values =
+                    QJsonDocument::fromJson(evaluationValue(in.result).toString().toUtf8()).array();
+                for (std::size_t k = 0; k < group.size() && k < static_cast<std::size_t>(values.size()); ++k)
+                    m_given(group[k], fetchedPicture(values.at(static_cast<qsizetype>(k)), m_maxBytes));
+            });
+        }
+    }
+
+    void finishIfDone() {
+        if (m_finished || m_outstanding > 0) return;
+        m_finished = true;
+        m_done();
+    }
+
+    std::shared_ptr<DevToolsLink> m_link;
+    QString m_session;
+    int m_timeoutMs;
+    std::vector<std::string> m_addresses;
+    std::int64_t m_maxBytes;
+    BrowserWindow::PictureGiven m_given;
+    std::function<void()> m_done;
+    std::vector<std::size_t> m_wanted;
+    // The pictures whose content the tree holds, and the next one to ask for.
+    std::vector<std::pair<std::size_t, PictureResource>> m_contents;
+    std::size_t m_nextContent = 0;
+    qint64 m_contentBytes = 0;  // asked for and not yet come
+    int m_contentsAsked = 0;
+    std::vector<std::size_t> m_emptyContents;
+    int m_outstanding = 0;
+    bool m_finished = false;
+};
+
 class DevToolsWindow : public BrowserWindow {
 public:
     DevToolsWindow(std::shared_ptr<DevToolsLink> link, QString targetId, Prompts& prompts, DevToolsOptions options)
@@ -292,6 +452,26 @@ public:
         askContents();
         if (!inPage.empty()) fetchInPage(addresses, inPage, maxBytes, out);
         return out;
+    }
+
+    void askPictures(const std::vector<std::string>& addresses, std::int64_t maxBytes, PictureGiven given,
+                     std::function<void()> done) override {
+        std::vector<std::size_t> wanted;
+        for (std::size_t i = 0; i < addresses.size(); ++i)
+            if (isWebAddress(addresses[i])) wanted.push_back(i);
+        QString session;
+        try {
+            if (!wanted.empty() && isWebPageTarget(current())) session = m_link->session(m_targetId, m_options.callTimeoutMs);
+        } catch (const std::exception& failure) {
+            qCDebug(lcDevTools) << "no pictures from the tab:" << failure.what();
+        }
+        if (session.isEmpty()) {
+            done();
+            return;
+        }
+        auto ask = std::make_shared<PictureAsk>(m_link, session, m_options.saveTimeoutMs, addresses, maxBytes,
+                                                std::move(given), std::move(done));
+        ask->start(std::move(wanted));
     }
 
 private:

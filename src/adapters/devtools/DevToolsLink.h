@@ -58,6 +58,9 @@ public:
     std::vector<Incoming> callEach(const std::vector<Command>& commands, int timeoutMs) {
         return m_transport->callEach(commands, timeoutMs);
     }
+    void post(const Command& command, int timeoutMs, std::function<void(Incoming)> reply) {
+        m_transport->post(command, timeoutMs, std::move(reply));
+    }
 
 private:
     DevToolsLink();

@@ -30,6 +30,7 @@ struct Incoming {
     int id = 0;
     bool failed = false;       // a reply with an "error" member
     QString errorMessage;      // the error's message (and data, when it has one)
+    bool unanswered = false;   // failed without a reply: its time passed or the socket closed
     QJsonObject result;        // a reply's "result"
     QString method;            // an event's name
     QJsonObject params;        // an event's parameters

@@ -38,6 +38,9 @@ DevToolsTransport::DevToolsTransport() {
     connect(&m_socket, &QWebSocket::disconnected, this, [this] { onClosed("the browser closed the connection"); });
     connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
             [this](QAbstractSocket::SocketError) { onClosed(m_socket.errorString()); });
+    m_clock.start();
+    m_postedTimer.setInterval(200);
+    connect(&m_postedTimer, &QTimer::timeout, this, &DevToolsTransport::sweepPosted);
 }
 
 DevToolsTransport::~DevToolsTransport() {
@@ -89,6 +92,14 @@ bool DevToolsTransport::isOpen() const { return m_socket.state() == QAbstractSoc
 void DevToolsTransport::onMessage(const QString& text) {
     Incoming in = parseMessage(text.toUtf8());
     if (in.kind == Incoming::Kind::Reply) {
+        if (const auto posted = m_posted.find(in.id); posted != m_posted.end()) {
+            const std::function<void(Incoming)> reply = std::move(posted->second.reply);
+            m_posted.erase(posted);
+            if (m_posted.empty()) m_postedTimer.stop();
+            reply(std::move(in));
+            if (m_wake) m_wake();
+            return;
+        }
         const auto it = m_pending.find(in.id);
         if (it == m_pending.end()) return;  // the reply to a command that timed out: nobody waits now
         it->second->reply = std::move(in);
@@ -107,7 +118,48 @@ void DevToolsTransport::onClosed(const QString& reason) {
         qCDebug(lcDevTools) << "connection closed:" << m_closeReason;
     }
     if (m_wake) m_wake();
+    if (first) {
+        // Commands posted without waiting learn it from their reply, after this handler.
+        QTimer::singleShot(0, this, [this] {
+            while (!m_posted.empty()) failPosted(m_posted.begin()->first, m_closeReason);
+        });
+    }
     if (first && onClose) onClose();
+}
+
+void DevToolsTransport::post(const Command& command, int timeoutMs, std::function<void(Incoming)> reply) {
+    const int id = ++m_nextId;
+    m_posted[id] = {m_clock.elapsed() + timeoutMs, std::move(reply)};
+    if (!isOpen()) {
+        QTimer::singleShot(0, this, [this, id] { failPosted(id, m_closeReason); });
+        return;
+    }
+    qCDebug(lcDevTools).noquote() << "->" << id << command.method << "(not waited for)";
+    m_socket.sendTextMessage(QString::fromUtf8(buildCommand(id, command)));
+    if (!m_postedTimer.isActive()) m_postedTimer.start();
+}
+
+void DevToolsTransport::failPosted(int id, const QString& why) {
+    const auto it = m_posted.find(id);
+    if (it == m_posted.end()) return;
+    const std::function<void(Incoming)> reply = std::move(it->second.reply);
+    m_posted.erase(it);
+    if (m_posted.empty()) m_postedTimer.stop();
+    Incoming failed;
+    failed.kind = Incoming::Kind::Reply;
+    failed.id = id;
+    failed.failed = true;
+    failed.unanswered = true;
+    failed.errorMessage = why;
+    reply(std::move(failed));
+}
+
+void DevToolsTransport::sweepPosted() {
+    const qint64 now = m_clock.elapsed();
+    std::vector<int> late;
+    for (const auto& [id, posted] : m_posted)
+        if (posted.deadline <= now) late.push_back(id);
+    for (int id : late) failPosted(id, QStringLiteral("no answer in time"));
 }
 
 QJsonObject DevToolsTransport::call(const Command& command, int timeoutMs) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <QString>
 #include <QUrl>
 #include <QWebSocket>
@@ -43,6 +44,12 @@ public:
     // socket still throw.
     std::vector<Incoming> callEach(const std::vector<Command>& commands, int timeoutMs);
 
+    // Sends one command without waiting for it: `reply` is called later, on this thread, with its
+    // reply as it comes (a refusal has `failed` and `errorMessage`), or with `failed` and why when
+    // no reply comes within `timeoutMs` or the socket closes first. Never called from within post();
+    // not called at all once this transport is gone.
+    void post(const Command& command, int timeoutMs, std::function<void(Incoming)> reply);
+
     // Lets replies and events that have already arrived be handled, without waiting; at most once
     // a millisecond (a lookup over many tabs asks about each of them several times within a
     // fraction of a millisecond, and a pass of the event loop each time would cost more than the
@@ -62,8 +69,18 @@ private:
     void onMessage(const QString& text);
     void onClosed(const QString& reason);
 
+    struct Posted {
+        qint64 deadline;  // on m_clock, in ms
+        std::function<void(Incoming)> reply;
+    };
+    void sweepPosted();
+    void failPosted(int id, const QString& why);
+
     QWebSocket m_socket;
     int m_nextId = 0;
+    std::map<int, Posted> m_posted;  // commands posted without waiting, by id
+    QTimer m_postedTimer;            // finds posted commands past their time
+    QElapsedTimer m_clock;
     std::map<int, Pending*> m_pending;  // commands waiting for their reply
     QString m_closeReason = "not connected";
     std::function<void()> m_wake;       // quits the innermost wait when something arrives

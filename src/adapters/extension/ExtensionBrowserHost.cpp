@@ -253,7 +253,83 @@ public:
         return out;
     }
 
+    // The same without waiting: each reply's pictures are handed over as it comes, and the ones it
+    // left for later are asked for next.
+    void askPictures(const std::vector<std::string>& addresses, std::int64_t maxBytes, PictureGiven given,
+                     std::function<void()> done) override {
+        auto ask = std::make_shared<PictureAsk>();
+        ask->link = m_link;
+        ask->tab = m_tab;
+        ask->addresses = addresses;
+        ask->maxBytes = maxBytes;
+        ask->given = std::move(given);
+        ask->done = std::move(done);
+        if (isWebPageTab(m_tab))
+            for (std::size_t i = 0; i < addresses.size(); ++i) {
+                const QString a = QString::fromStdString(addresses[i]);
+                if (a.startsWith("http://", Qt::CaseInsensitive) || a.startsWith("https://", Qt::CaseInsensitive))
+                    ask->pending.push_back(i);
+            }
+        PictureAsk::next(ask);
+    }
+
 private:
+    struct PictureAsk {
+        std::shared_ptr<Link> link;
+        TabInfo tab;
+        std::vector<std::string> addresses;
+        std::int64_t maxBytes = 0;
+        PictureGiven given;
+        std::function<void()> done;
+        std::vector<std::size_t> pending;
+
+        static void next(const std::shared_ptr<PictureAsk>& ask) {
+            // As pictures() asks: the request stays well under what the browser takes in one message.
+            QJsonArray urls;
+            std::vector<std::size_t> asked;
+            qsizetype chars = 0;
+            for (std::size_t i : ask->pending) {
+                const qsizetype size = static_cast<qsizetype>(ask->addresses[i].size()) + 8;
+                if (!asked.empty() && chars + size > static_cast<qsizetype>(kMaxOutgoingMessage / 2)) break;
+                if (size > static_cast<qsizetype>(kMaxOutgoingMessage / 2)) continue;
+                urls.push_back(QString::fromStdString(ask->addresses[i]));
+                asked.push_back(i);
+                chars += size;
+            }
+            if (asked.empty()) {
+                ask->done();
+                return;
+            }
+            const QJsonObject params{{"tabId", ask->tab.id}, {"urls", urls}, {"maxBytes", static_cast<double>(ask->maxBytes)}};
+            ask->link->transport().post(
+                "pictures", params, ask->link->options().saveTimeoutMs, [ask, asked](const Reply& reply) {
+                    if (!reply.ok) {
+                        ask->done();
+                        return;
+                    }
+                    const QJsonArray answers = reply.result.toArray();
+                    std::vector<std::size_t> later;
+                    for (std::size_t k = 0; k < asked.size(); ++k) {
+                        const QJsonValue v = answers.at(static_cast<qsizetype>(k));
+                        if (v.toString() == "later")
+                            later.push_back(asked[k]);
+                        else
+                            ask->given(asked[k], fetchedPicture(v, ask->maxBytes));
+                    }
+                    // Each reply carries at least one picture, or the rest is left to the network.
+                    if (later.size() == asked.size()) {
+                        ask->done();
+                        return;
+                    }
+                    std::vector<std::size_t> rest(later);
+                    for (std::size_t i : ask->pending)
+                        if (std::find(asked.begin(), asked.end(), i) == asked.end()) rest.push_back(i);
+                    ask->pending = std::move(rest);
+                    next(ask);
+                });
+        }
+    };
+
     // The tab now: what the browser told less than kFreshMs ago, else asked again (one round trip
     // serves the owner, address and title read together).
     TabInfo current() {

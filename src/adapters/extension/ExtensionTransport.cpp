@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 
@@ -32,6 +33,9 @@ ExtensionTransport::ExtensionTransport(int readFd, int writeFd) : m_readFd(readF
     m_noticeTimer.setSingleShot(true);
     m_noticeTimer.setInterval(kNoticeSummaryMs);
     connect(&m_noticeTimer, &QTimer::timeout, this, [this] { summarizeUnansweredReplies(); });
+    m_clock.start();
+    m_postedTimer.setInterval(200);
+    connect(&m_postedTimer, &QTimer::timeout, this, &ExtensionTransport::sweepPosted);
 }
 
 ExtensionTransport::~ExtensionTransport() {
@@ -105,6 +109,18 @@ void ExtensionTransport::handleFrame(const QByteArray& payload) {
             pending->failureKind = ExtensionFailure::Kind::BadMessage;
         }
         m_pending.clear();
+        while (!m_posted.empty()) failPosted(m_posted.begin()->first, QString::fromStdString(failure.description()));
+        return;
+    }
+    if (const auto posted = m_posted.find(reply.id); posted != m_posted.end()) {
+        if (reply.progress) {
+            posted->second.deadline = std::min(posted->second.limit, m_clock.elapsed() + posted->second.timeoutMs);
+            return;
+        }
+        const std::function<void(Reply)> answer = std::move(posted->second.reply);
+        m_posted.erase(posted);
+        if (m_posted.empty()) m_postedTimer.stop();
+        answer(std::move(reply));
         return;
     }
     const auto it = m_pending.find(reply.id);
@@ -139,7 +155,56 @@ void ExtensionTransport::close(const QString& reason) {
     m_notifier->setEnabled(false);
     summarizeUnansweredReplies();
     if (m_wake) m_wake();
+    // Requests posted without waiting learn it from their reply, after this handler.
+    QTimer::singleShot(0, this, [this] {
+        while (!m_posted.empty()) failPosted(m_posted.begin()->first, m_closeReason);
+    });
     if (onClosed) onClosed();
+}
+
+void ExtensionTransport::post(const QString& op, const QJsonObject& params, int timeoutMs,
+                              std::function<void(Reply)> reply) {
+    const int id = ++m_nextId;
+    const qint64 now = m_clock.elapsed();
+    m_posted[id] = {now + timeoutMs, now + static_cast<qint64>(timeoutMs) * kProgressLimitFactor, timeoutMs,
+                    std::move(reply)};
+    const QJsonObject request = buildRequest(id, op, params);
+    QString refused;
+    if (!isOpen())
+        refused = m_closeReason;
+    else if (encodeFrame(request).size() > static_cast<qsizetype>(kMaxOutgoingMessage) + 4)
+        refused = QStringLiteral("the request is too large for the browser");
+    else if (!send(request)) {
+        // The link ends; the request learns it with every other one.
+        close(QStringLiteral("the browser stopped reading"));
+        return;
+    }
+    if (!refused.isEmpty()) {
+        QTimer::singleShot(0, this, [this, id, refused] { failPosted(id, refused); });
+        return;
+    }
+    if (!m_postedTimer.isActive()) m_postedTimer.start();
+}
+
+void ExtensionTransport::failPosted(int id, const QString& why) {
+    const auto it = m_posted.find(id);
+    if (it == m_posted.end()) return;
+    const std::function<void(Reply)> reply = std::move(it->second.reply);
+    m_posted.erase(it);
+    if (m_posted.empty()) m_postedTimer.stop();
+    Reply failed;
+    failed.id = id;
+    failed.ok = false;
+    failed.error = why;
+    reply(std::move(failed));
+}
+
+void ExtensionTransport::sweepPosted() {
+    const qint64 now = m_clock.elapsed();
+    std::vector<int> late;
+    for (const auto& [id, posted] : m_posted)
+        if (posted.deadline <= now) late.push_back(id);
+    for (int id : late) failPosted(id, QStringLiteral("no answer in time"));
 }
 
 void ExtensionTransport::handlePending() { readAvailable(); }

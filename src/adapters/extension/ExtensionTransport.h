@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
@@ -47,6 +48,12 @@ public:
 
     static constexpr int kProgressLimitFactor = 30;
 
+    // Sends one request without waiting for it: `reply` is called later, on this thread, with its
+    // reply (`ok` false and `error` when the extension refuses), or with `ok` false and why when no
+    // reply comes within the bound call() keeps or the link closes first. Never called from
+    // within post(); not called at all once this transport is gone.
+    void post(const QString& op, const QJsonObject& params, int timeoutMs, std::function<void(Reply)> reply);
+
     // Handles what has already arrived, without waiting.
     void handlePending();
 
@@ -65,6 +72,14 @@ private:
         Reply reply;
         ExtensionFailure::Kind failureKind = ExtensionFailure::Kind::Refused;
     };
+    struct Posted {
+        qint64 deadline;  // on m_clock, in ms; each progress note moves it on, up to `limit`
+        qint64 limit;
+        int timeoutMs;
+        std::function<void(Reply)> reply;
+    };
+    void failPosted(int id, const QString& why);
+    void sweepPosted();
     void readAvailable();
     void handleFrame(const QByteArray& payload);
     void close(const QString& reason);
@@ -79,6 +94,9 @@ private:
     std::optional<QByteArray> m_startPayload;
     int m_nextId = 0;
     std::map<int, Pending*> m_pending;
+    std::map<int, Posted> m_posted;  // requests posted without waiting, by number
+    QTimer m_postedTimer;            // finds posted requests past their time
+    QElapsedTimer m_clock;
     QString m_closeReason;
     std::function<void()> m_wake;
     struct Unanswered {

@@ -1,7 +1,6 @@
 #include "webengine/BrowserPictures.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -24,8 +23,8 @@ constexpr char kScheme[] = "tessaly-picture";
 constexpr std::size_t kBatch = 2000;
 constexpr std::int64_t kBatchBytes = 32LL * 1024 * 1024;
 constexpr std::int64_t kUnknownBytes = 256 * 1024;
-// How long the first requests of a page are gathered before the browser is asked for them.
-constexpr int kGatherMs = 10;
+// Asks of the browser under way at once: the next is made while the last one's pictures come.
+constexpr int kAsksAtOnce = 2;
 // A larger picture comes from the network.
 constexpr std::int64_t kMaxBytes = 32LL * 1024 * 1024;
 
@@ -96,8 +95,9 @@ BrowserPictures::BrowserPictures(QWebEnginePage* page)
 BrowserPictures::~BrowserPictures() {
     relays().remove(m_id);
     if (m_page) m_page->setUrlRequestInterceptor(nullptr);
-    for (Pending& p : m_queue)
-        if (p.job) p.job->redirect(QUrl(p.key));
+    for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it)
+        for (const Job& job : it.value())
+            if (job) job->redirect(QUrl(it.key()));
 }
 
 void BrowserPictures::arm(std::shared_ptr<BrowserWindow> window, std::vector<std::string> addresses,
@@ -112,7 +112,6 @@ void BrowserPictures::showing(const QUrl& pageUrl, bool written) {
     stop();
     m_pageUrl = pageUrl;
     ++m_generation;
-    m_askedBefore = false;
     if (written && m_armedWindow) {
         m_window = std::move(m_armedWindow);
         m_order.reserve(m_armedAddresses.size());
@@ -129,10 +128,12 @@ void BrowserPictures::showing(const QUrl& pageUrl, bool written) {
     m_armedWindow.reset();
     m_armedAddresses.clear();
     m_armedBytes.clear();
+    // The browser is asked while the page loads: its first pictures are there when it asks.
+    if (m_window && !m_order.empty()) schedule();
 }
 
-// The page leaves the pictures of the browser: those still queued go to the network, and the
-// files held go.
+// The page leaves the pictures of the browser: the requests still waiting go to the network, and
+// the files held go. What the browser still sends for the page is not taken.
 void BrowserPictures::stop() {
     m_window.reset();
     m_addresses.clear();
@@ -141,11 +142,15 @@ void BrowserPictures::stop() {
     m_held.clear();
     m_heldBytes = 0;
     m_inFlight.clear();
+    m_inFlightBytes = 0;
     m_unavailable.clear();
-    std::deque<Pending> queued;
-    queued.swap(m_queue);
-    for (Pending& p : queued)
-        if (p.job) fallBack(p.job, p.key);
+    m_asking = 0;
+    QHash<QString, std::vector<Job>> waiting;
+    waiting.swap(m_waiting);
+    m_waitOrder.clear();
+    for (auto it = waiting.begin(); it != waiting.end(); ++it)
+        for (const Job& job : it.value())
+            if (job) fallBack(job, it.key());
 }
 
 void BrowserPictures::intercept(QWebEngineUrlRequestInfo& info) {
@@ -182,9 +187,11 @@ void BrowserPictures::take(QWebEngineUrlRequestJob* job) {
         fallBack(job, key);
         return;
     }
-    if (answer(job, key, true)) return;
-    m_queue.push_back({job, key});
-    schedule();
+    if (!m_waiting.contains(key) && answer(job, key, true)) return;
+    std::vector<Job>& jobs = m_waiting[key];
+    if (jobs.empty()) m_waitOrder.push_back(key);
+    jobs.push_back(job);
+    if (!m_inFlight.contains(key)) schedule();
 }
 
 bool BrowserPictures::answer(QWebEngineUrlRequestJob* job, const QString& key, bool last) {
@@ -217,21 +224,20 @@ void BrowserPictures::fallBack(QWebEngineUrlRequestJob* job, const QString& key)
     job->redirect(QUrl(key));
 }
 
-// The requests that come while the browser is asked are asked for next, at once; the first ones
-// of a page are gathered for a moment, as the page asks for its pictures in a burst.
 void BrowserPictures::schedule() {
-    if (m_scheduled || m_asking) return;
+    if (m_scheduled || m_asking >= kAsksAtOnce) return;
     m_scheduled = true;
-    QTimer::singleShot(m_askedBefore ? 0 : kGatherMs, this, [this] {
+    QTimer::singleShot(0, this, [this] {
         m_scheduled = false;
         askNext();
     });
 }
 
 void BrowserPictures::askNext() {
-    if (m_asking || !m_window) return;
-    // The pictures whose requests wait, in the order they came, each once; then the page's next
-    // pictures ahead of their requests while the files held stay under the bound.
+    if (!m_window || m_asking >= kAsksAtOnce) return;
+    // The pictures whose requests wait and are not asked for yet, in the order they came; then
+    // the page's next pictures ahead of their requests while the files held and coming stay under
+    // the bound.
     std::vector<std::string> asked;
     std::vector<QString> keys;
     std::int64_t askedBytes = 0;
@@ -242,65 +248,71 @@ void BrowserPictures::askNext() {
         asked.push_back(named.address);
         keys.push_back(key);
         askedBytes += bytes;
-        m_inFlight.insert(key);
+        m_inFlight.insert(key, bytes);
+        m_inFlightBytes += bytes;
         return true;
     };
-    for (const Pending& p : m_queue)
-        if (p.job && !m_inFlight.contains(p.key) && !m_held.contains(p.key) && !m_unavailable.contains(p.key) &&
-            !ask(p.key))
+    while (!m_waitOrder.empty()) {
+        const QString key = m_waitOrder.front();
+        if (m_waiting.contains(key) && !m_inFlight.contains(key) && !m_held.contains(key) &&
+            !m_unavailable.contains(key) && !ask(key))
             break;
-    for (; m_ahead < m_order.size() && m_heldBytes + askedBytes < kBatchBytes; ++m_ahead) {
+        m_waitOrder.pop_front();
+    }
+    for (; m_ahead < m_order.size() && m_heldBytes + m_inFlightBytes < kBatchBytes; ++m_ahead) {
         const QString& key = m_order[m_ahead];
         if (m_inFlight.contains(key) || m_held.contains(key) || m_unavailable.contains(key)) continue;
         if (!ask(key)) break;
     }
     if (asked.empty()) return;
 
-    m_asking = true;
-    m_askedBefore = true;
+    ++m_asking;
     const QPointer<BrowserPictures> alive(this);
-    const std::shared_ptr<BrowserWindow> window = m_window;
     const int generation = m_generation;
-    std::vector<PictureFile> files;
-    QElapsedTimer asking;
-    asking.start();
-    try {
-        // The window waits for its browser; the page's further requests queue meanwhile.
-        files = window->pictures(asked, kMaxBytes);
-    } catch (const std::exception& failure) {
-        qCDebug(lcWebEngine) << "the browser gave no pictures:" << failure.what();
-        files.clear();
-    }
-    if (!alive) return;
-    m_asking = false;
-    qCDebug(lcWebEngine) << "the browser was asked for" << asked.size() << "pictures in" << asking.elapsed()
-                         << "ms;" << m_queue.size() << "requests wait";
-    // Another page is shown meanwhile: its pictures are its own.
-    if (generation != m_generation || !m_window) return;
-    if (files.size() != asked.size()) files.assign(asked.size(), PictureFile{});
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        m_inFlight.remove(keys[i]);
-        if (files[i].state == PictureFile::State::Available) {
-            m_heldBytes += static_cast<std::int64_t>(files[i].bytes.size());
-            m_held.insert(keys[i], std::move(files[i]));
-        } else {
-            m_unavailable.insert(keys[i]);
-        }
-    }
-    files.clear();
+    auto fresh = [alive, generation] { return alive && alive->m_generation == generation && alive->m_window; };
+    auto given = [fresh, alive, keys](std::size_t position, PictureFile file) {
+        if (fresh() && position < keys.size()) alive->arrived(keys[position], std::move(file));
+    };
+    auto done = [fresh, alive, keys, asked = asked.size()] {
+        if (!fresh()) return;
+        BrowserPictures* self = alive;
+        --self->m_asking;
+        // What the browser did not give, it cannot give.
+        for (const QString& key : keys)
+            if (self->m_inFlight.contains(key)) self->arrived(key, PictureFile{});
+        qCDebug(lcWebEngine) << "the browser was asked for" << asked << "pictures;" << self->m_waiting.size()
+                             << "pictures wait";
+        self->schedule();
+    };
+    // A window that cannot ask without waiting answers before this returns; the page's requests
+    // queue meanwhile.
+    m_window->askPictures(asked, kMaxBytes, std::move(given), std::move(done));
+    if (fresh() && m_asking < kAsksAtOnce) schedule();
+}
 
-    // The requests that wait for what came.
-    QHash<QString, int> waiting;
-    for (const Pending& p : m_queue)
-        if (p.job) ++waiting[p.key];
-    std::deque<Pending> still;
-    for (Pending& p : m_queue) {
-        if (!p.job) continue;
-        const bool last = --waiting[p.key] == 0;
-        if (!answer(p.job, p.key, last)) still.push_back(std::move(p));
+void BrowserPictures::arrived(const QString& key, PictureFile file) {
+    const auto flight = m_inFlight.find(key);
+    if (flight == m_inFlight.end()) return;
+    m_inFlightBytes -= *flight;
+    m_inFlight.erase(flight);
+    if (file.state == PictureFile::State::Available) {
+        m_heldBytes += static_cast<std::int64_t>(file.bytes.size());
+        m_held.insert(key, std::move(file));
+    } else {
+        m_unavailable.insert(key);
     }
-    m_queue.swap(still);
-    if (!m_queue.empty() || (m_ahead < m_order.size() && m_heldBytes < kBatchBytes)) schedule();
+    const auto waiting = m_waiting.find(key);
+    if (waiting != m_waiting.end()) {
+        std::vector<Job> jobs;
+        jobs.swap(*waiting);
+        m_waiting.erase(waiting);
+        std::size_t left = 0;
+        for (const Job& job : jobs) left += job ? 1 : 0;
+        for (const Job& job : jobs)
+            if (job) answer(job, key, --left == 0);
+    }
+    // Room under the bound again: the next pictures ahead.
+    if (m_ahead < m_order.size() && m_heldBytes + m_inFlightBytes < kBatchBytes / 2) schedule();
 }
 
 }  // namespace tessaly

@@ -29,14 +29,14 @@ class BrowserPictureInterceptor;
 
 // Shows a page's pictures from the person's browser. While a page Tessaly wrote (a gallery, a
 // slideshow) is shown, the page's requests for the pictures it was armed with are turned to the
-// picture scheme; their jobs are queued and the browser window is asked for their files a batch
-// at a time (the window's call waits; requests that come meanwhile are asked for next). A batch
-// also reads ahead: the page's next pictures in its order, which it is about to ask for, up to a
-// bound in bytes held. A file the browser gives is handed to its job with the media type the
-// browser reported, and dropped;
-// a picture the browser cannot give (not loaded, too large, its tab gone, any failure) goes back
-// to its own address, which is then let through to the network. Every other request of the page,
-// and every request of any other page it shows, goes to the network untouched.
+// picture scheme, and the browser window is asked for their files without waiting: from the
+// moment the page is shown, the page's pictures in its order, a batch at a time, up to a bound in
+// bytes held ahead of their requests; a picture requested out of that order is asked for next. A
+// file is handed to its request as soon as the browser gives it (with the media type the browser
+// reported) and dropped; a request that comes before its file waits for it. A picture the browser
+// cannot give (not loaded, too large, its tab gone, any failure) goes back to its own address,
+// which is then let through to the network. Every other request of the page, and every request of
+// any other page it shows, goes to the network untouched.
 class BrowserPictures : public QObject {
     Q_OBJECT
 public:
@@ -62,13 +62,12 @@ public:
 
 private:
     explicit BrowserPictures(QWebEnginePage* page);
-    struct Pending {
-        QPointer<QWebEngineUrlRequestJob> job;
-        QString key;  // the picture's address as the page asks for it
-    };
+    using Job = QPointer<QWebEngineUrlRequestJob>;
     void stop();
     void schedule();
     void askNext();
+    // What the browser said of one picture: its file, or that it cannot give it.
+    void arrived(const QString& key, PictureFile file);
     void fallBack(QWebEngineUrlRequestJob* job, const QString& key);
     // Gives the job the held file of its picture, or sends it to the network when the browser
     // could not give it; false when neither is known yet. `last`: no other job waits for it.
@@ -94,19 +93,23 @@ private:
     QHash<QString, Named> m_addresses;
     // Addresses sent back to the network, each let through once.
     QHash<QString, int> m_passing;
-    std::deque<Pending> m_queue;
+    // Requests waiting for their picture, by picture, and the pictures in the order their first
+    // waiting request came.
+    QHash<QString, std::vector<Job>> m_waiting;
+    std::deque<QString> m_waitOrder;
     // The page's pictures in its order, and the next one not yet asked for ahead of its request.
     std::vector<QString> m_order;
     std::size_t m_ahead = 0;
     // Files the browser gave before their request came, and their bytes; pictures being asked
-    // for; pictures the browser could not give (their requests go to the network).
+    // for and their bytes as expected; pictures the browser could not give (their requests go to
+    // the network).
     QHash<QString, PictureFile> m_held;
     std::int64_t m_heldBytes = 0;
-    QSet<QString> m_inFlight;
+    QHash<QString, std::int64_t> m_inFlight;
+    std::int64_t m_inFlightBytes = 0;
     QSet<QString> m_unavailable;
-    bool m_asking = false;
+    int m_asking = 0;  // asks of the browser not done yet
     bool m_scheduled = false;
-    bool m_askedBefore = false;  // for the page shown now
     int m_given = 0;
     int m_fellBack = 0;
 };

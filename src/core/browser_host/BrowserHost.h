@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -90,6 +91,24 @@ public:
     virtual std::vector<PictureFile> pictures(const std::vector<std::string>& addresses, std::int64_t maxBytes) {
         (void)maxBytes;
         return std::vector<PictureFile>(addresses.size());
+    }
+    // The same files without waiting for them, for a caller that must stay responsive meanwhile
+    // (a page that shows them as they come): `given` is called with a picture's position in
+    // `addresses` and its file (given or not) as soon as that is known, at most once for each
+    // position; `done` once after the last (a position never given: the browser cannot give it,
+    // also when the link fails meanwhile). Both are called on the caller's thread, and may be called before this
+    // returns. The default asks pictures() and waits for it.
+    using PictureGiven = std::function<void(std::size_t position, PictureFile file)>;
+    virtual void askPictures(const std::vector<std::string>& addresses, std::int64_t maxBytes, PictureGiven given,
+                             std::function<void()> done) {
+        std::vector<PictureFile> files;
+        try {
+            files = pictures(addresses, maxBytes);
+        } catch (const std::exception&) {
+            files.clear();
+        }
+        for (std::size_t i = 0; i < files.size(); ++i) given(i, std::move(files[i]));
+        done();
     }
 };
 
