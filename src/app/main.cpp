@@ -320,19 +320,12 @@ int runWindow(const ProgramArguments& arguments, const CommandLineStart& start, 
     };
     std::optional<std::string> albumDamage;
     auto showPreview = [&] {
-        // The album database, opened (and made on first use) when the window opens. When it
-        // cannot be opened the program still runs; each album action tries again and, while the
-        // database stays unopenable, reports why, as it reports any database failure.
+        // The album database, opened (and made on first use) as soon as the window is shown: the
+        // window does not wait for the file (or the server). When it cannot be opened the program
+        // still runs; each album action tries again and, while the database stays unopenable,
+        // reports why, as it reports any database failure.
         const std::string albumPlace = configuredAlbumDatabase(arguments.value("album-db").value_or(""), settings);
         auto albums = std::make_shared<OpenOnUseConnection>([albumPlace] { return openAlbumDatabase(albumPlace); });
-        // A damaged file is told at the start, with the albums that can still be read (a server's
-        // place is no file and is not checked here).
-        albumDamage = albumDatabaseDamage(albumPlace);
-        try {
-            albums->ensureOpen();
-        } catch (const Failure& failure) {
-            std::cerr << "tessaly: " << failure.description() << "\n";
-        }
         state.AlbumConnection = albums;
         PreviewServices services{state, host, prompts, appControl, pump, shell};
         services.albumWindows = &albumWindows;
@@ -349,6 +342,14 @@ int runWindow(const ProgramArguments& arguments, const CommandLineStart& start, 
         albumWindows.setOwner(window.get());
         prompts.setOwner(window.get());
         window->showAndLoad();
+        // A damaged file is told at the start, with the albums that can still be read (a server's
+        // place is no file and is not checked here).
+        albumDamage = albumDatabaseDamage(albumPlace);
+        try {
+            albums->ensureOpen();
+        } catch (const Failure& failure) {
+            std::cerr << "tessaly: " << failure.description() << "\n";
+        }
         if (albumDamage) prompts.messageBox(*albumDamage, kProgramTitle, MsgIcon::Exclamation, MsgButtons::Ok);
     };
     MduMain startup(state, settings, shell, prompts, host, showPreview);

@@ -93,6 +93,15 @@ TEST_F(PreviewWindowGui, ShowsThePreviewBrowserAboveSevenPictureButtons) {
     EXPECT_EQ(window->findChildren<QWebEngineView*>().size(), 1);
     EXPECT_EQ(window->findChild<QWidget*>("cmbWebPage"), nullptr);
     EXPECT_EQ(window->hiddenBrowser().page()->objectName(), "wbCreateImagee");
+    // Above the page, the client area shows the background picture from its top left corner,
+    // pixel for pixel as the picture's file holds it.
+    const QImage client = window->centralWidget()->grab().toImage();
+    const QImage picture = QPixmap(QStringLiteral(TESSALY_RESOURCE_DIR "/icons/background.png")).toImage();
+    ASSERT_GE(picture.width(), client.width());
+    int differing = 0;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < client.width(); ++x) differing += client.pixel(x, y) != picture.pixel(x, y);
+    EXPECT_EQ(differing, 0) << "pixels of the picture's top rows";
 
     test::pumpFor(1500);
     window->grab().save(test::screenshotPath("preview-window"));

@@ -1,6 +1,5 @@
 #include "postgres/PostgresConnection.h"
 
-#include <libpq-fe.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <regex>
 
 #include "logging/Logging.h"
+#include "postgres/LibPq.h"
 #include "shared/DbError.h"
 #include "shared/RowsRecordset.h"
 #include "shared/Text.h"
@@ -63,10 +63,10 @@ std::string scrubbed(std::string text, const std::string& password) {
 }
 
 db::Value fieldValue(const PGresult* result, int row, int column) {
-    if (PQgetisnull(result, row, column)) return std::monostate{};
-    const char* text = PQgetvalue(result, row, column);
-    const std::size_t length = static_cast<std::size_t>(PQgetlength(result, row, column));
-    switch (PQftype(result, column)) {
+    if (libPq().PQgetisnull(result, row, column)) return std::monostate{};
+    const char* text = libPq().PQgetvalue(result, row, column);
+    const std::size_t length = static_cast<std::size_t>(libPq().PQgetlength(result, row, column));
+    switch (libPq().PQftype(result, column)) {
         case kBool:
             return std::int64_t{text[0] == 't' ? 1 : 0};
         case kInt2:
@@ -108,7 +108,7 @@ struct PostgresConnection::Result {
     explicit Result(PGresult* r) : result(r) {}
     Result(Result&& other) noexcept : result(other.result) { other.result = nullptr; }
     Result& operator=(Result&&) = delete;
-    ~Result() { PQclear(result); }
+    ~Result() { libPq().PQclear(result); }
 };
 
 bool isPostgresAddress(const std::string& place) {
@@ -216,12 +216,12 @@ const std::vector<std::string>& postgresAlbumSchema() {
 PostgresConnection::PostgresConnection(pg_conn* conn, std::string uri, Options options)
     : m_conn(conn), m_uri(std::move(uri)), m_shown(withoutPassword(m_uri)), m_options(options) {
     char* error = nullptr;
-    if (PQconninfoOption* parsed = PQconninfoParse(m_uri.c_str(), &error)) {
+    if (PQconninfoOption* parsed = libPq().PQconninfoParse(m_uri.c_str(), &error)) {
         for (PQconninfoOption* o = parsed; o->keyword; ++o)
             if (std::string(o->keyword) == "password" && o->val) m_password = o->val;
-        PQconninfoFree(parsed);
+        libPq().PQconninfoFree(parsed);
     }
-    PQfreemem(error);
+    libPq().PQfreemem(error);
 }
 
 std::shared_ptr<PostgresConnection> PostgresConnection::connect(const std::string& uri, Options options) {
@@ -235,13 +235,18 @@ std::shared_ptr<PostgresConnection> PostgresConnection::connect(const std::strin
                               "keepalives_count", "application_name", "options",
                               "dbname",           "client_encoding",  nullptr};
     const char* values[] = {timeout.c_str(), "30", "10", "3", "tessaly", lock.c_str(), place.c_str(), "UTF8", nullptr};
-    pg_conn* conn = PQconnectdbParams(keywords, values, 1);
+    try {
+        libPq();
+    } catch (const db::DbError& e) {
+        throw db::DbError("The album database at " + shown + " cannot be reached: " + e.description(), kCannotConnect);
+    }
+    pg_conn* conn = libPq().PQconnectdbParams(keywords, values, 1);
     if (!conn)
         throw db::DbError("The album database at " + shown + " cannot be reached: out of memory.", kCannotConnect);
     std::shared_ptr<PostgresConnection> connection(new PostgresConnection(conn, place, options));
-    if (PQstatus(conn) != CONNECTION_OK)
+    if (libPq().PQstatus(conn) != CONNECTION_OK)
         throw db::DbError(
-            scrubbed("The album database at " + shown + " cannot be reached: " + oneLine(PQerrorMessage(conn)),
+            scrubbed("The album database at " + shown + " cannot be reached: " + oneLine(libPq().PQerrorMessage(conn)),
                      connection->m_password),
             kCannotConnect);
     qCDebug(lcAlbums).noquote() << "album database connected:" << QString::fromStdString(shown);
@@ -254,7 +259,7 @@ std::shared_ptr<PostgresConnection> PostgresConnection::connect(const std::strin
 }
 
 PostgresConnection::~PostgresConnection() {
-    PQfinish(m_conn);
+    libPq().PQfinish(m_conn);
 }
 
 void PostgresConnection::createTables() {
@@ -280,32 +285,32 @@ void PostgresConnection::createTables() {
 }
 
 void PostgresConnection::ensureConnected() {
-    if (PQstatus(m_conn) == CONNECTION_OK) {
+    if (libPq().PQstatus(m_conn) == CONNECTION_OK) {
         // A server that stopped or ended this session since the last statement has closed the
         // connection: the socket reads as ready. Reading it then shows the connection as broken.
-        pollfd p{PQsocket(m_conn), POLLIN, 0};
+        pollfd p{libPq().PQsocket(m_conn), POLLIN, 0};
         if (p.fd >= 0 && ::poll(&p, 1, 0) > 0) {
-            PQconsumeInput(m_conn);
-            while (PGnotify* n = PQnotifies(m_conn)) PQfreemem(n);
+            libPq().PQconsumeInput(m_conn);
+            while (PGnotify* n = libPq().PQnotifies(m_conn)) libPq().PQfreemem(n);
         }
     }
-    if (PQstatus(m_conn) == CONNECTION_OK) return;
+    if (libPq().PQstatus(m_conn) == CONNECTION_OK) return;
     if (m_inTransaction)
         throw db::DbError("The connection to the album database at " + m_shown +
                               " was lost during a change; the change was not saved.",
                           kConnectionLost);
     qCDebug(lcAlbums).noquote() << "album database: connecting again to" << QString::fromStdString(m_shown);
-    PQreset(m_conn);
-    if (PQstatus(m_conn) != CONNECTION_OK)
-        throw db::DbError(
-            scrubbed("The album database at " + m_shown + " cannot be reached: " + oneLine(PQerrorMessage(m_conn)),
-                     m_password),
-            kCannotConnect);
+    libPq().PQreset(m_conn);
+    if (libPq().PQstatus(m_conn) != CONNECTION_OK)
+        throw db::DbError(scrubbed("The album database at " + m_shown +
+                                       " cannot be reached: " + oneLine(libPq().PQerrorMessage(m_conn)),
+                                   m_password),
+                          kCannotConnect);
 }
 
 PostgresConnection::Result PostgresConnection::run(const std::string& sql, const std::vector<db::Value>& params) {
     // A transaction the server already ended with the connection needs no rollback.
-    if (startsWord(sql, "ROLLBACK") && PQstatus(m_conn) != CONNECTION_OK) {
+    if (startsWord(sql, "ROLLBACK") && libPq().PQstatus(m_conn) != CONNECTION_OK) {
         m_inTransaction = false;
         return Result(nullptr);
     }
@@ -337,36 +342,36 @@ PostgresConnection::Result PostgresConnection::run(const std::string& sql, const
     // The values' types are left to the server, which takes each from where it stands, as the
     // SQLite file takes them by the column's affinity.
     const std::string text = numberedPlaceholders(sqliteNullOrder(sql));
-    Result r(PQexecParams(m_conn, text.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                          nullptr, 0));
-    const ExecStatusType status = r.result ? PQresultStatus(r.result) : PGRES_FATAL_ERROR;
+    Result r(libPq().PQexecParams(m_conn, text.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                                  nullptr, nullptr, 0));
+    const ExecStatusType status = r.result ? libPq().PQresultStatus(r.result) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
-    if (PQstatus(m_conn) != CONNECTION_OK) {
+    if (libPq().PQstatus(m_conn) != CONNECTION_OK) {
         const bool during = m_inTransaction;
         m_inTransaction = false;
         throw db::DbError(scrubbed("The connection to the album database at " + m_shown + " was lost" +
                                        (during ? " during a change; the change was not saved" : "") + ": " +
-                                       oneLine(PQerrorMessage(m_conn)),
+                                       oneLine(libPq().PQerrorMessage(m_conn)),
                                    m_password),
                           kConnectionLost);
     }
-    const char* primary = r.result ? PQresultErrorField(r.result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    const char* state = r.result ? PQresultErrorField(r.result, PG_DIAG_SQLSTATE) : nullptr;
+    const char* primary = r.result ? libPq().PQresultErrorField(r.result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const char* state = r.result ? libPq().PQresultErrorField(r.result, PG_DIAG_SQLSTATE) : nullptr;
     long number = 0;
     if (state && std::all_of(state, state + std::strlen(state), [](unsigned char c) { return std::isdigit(c); }))
         number = std::strtol(state, nullptr, 10);
-    throw db::DbError(scrubbed(primary ? primary : oneLine(PQerrorMessage(m_conn)), m_password), number);
+    throw db::DbError(scrubbed(primary ? primary : oneLine(libPq().PQerrorMessage(m_conn)), m_password), number);
 }
 
 std::unique_ptr<db::Recordset> PostgresConnection::open(const std::string& sql, const std::vector<db::Value>& params,
                                                         int /*cursorType*/, int /*lockType*/, int /*options*/) {
     qCDebug(lcAlbums).noquote() << "query:" << QString::fromStdString(sql);
     Result r = run(sql, params);
-    const int columns = PQnfields(r.result);
-    const int count = PQntuples(r.result);
+    const int columns = libPq().PQnfields(r.result);
+    const int count = libPq().PQntuples(r.result);
     std::vector<std::string> names;
     names.reserve(static_cast<std::size_t>(columns));
-    for (int i = 0; i < columns; ++i) names.emplace_back(PQfname(r.result, i));
+    for (int i = 0; i < columns; ++i) names.emplace_back(libPq().PQfname(r.result, i));
     std::vector<std::vector<db::Value>> rows;
     rows.reserve(static_cast<std::size_t>(count));
     for (int row = 0; row < count; ++row) {
