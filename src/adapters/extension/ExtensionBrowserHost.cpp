@@ -42,6 +42,46 @@ QString saveName(const QString& title, const QString& extension) {
     return name.left(120) + extension;
 }
 
+// The next `pictures` request of the positions in `pending`: as many as stay well under what the
+// browser takes from Tessaly in one message (an address too long for any request is left out).
+struct PictureRequest {
+    QJsonArray urls;
+    std::vector<std::size_t> asked;
+};
+PictureRequest nextPictureRequest(const std::vector<std::string>& addresses, const std::vector<std::size_t>& pending) {
+    PictureRequest r;
+    qsizetype chars = 0;
+    for (std::size_t i : pending) {
+        const qsizetype size = static_cast<qsizetype>(addresses[i].size()) + 8;
+        if (!r.asked.empty() && chars + size > static_cast<qsizetype>(kMaxOutgoingMessage / 2)) break;
+        if (size > static_cast<qsizetype>(kMaxOutgoingMessage / 2)) continue;
+        r.urls.push_back(QString::fromStdString(addresses[i]));
+        r.asked.push_back(i);
+        chars += size;
+    }
+    return r;
+}
+
+// Hands each picture of a `pictures` reply to `take`; returns what is still to ask for: the
+// pictures the reply left for later, then those the request did not carry. Nothing is left when the
+// reply carried no picture at all (the rest goes to the network).
+template <class Take>
+std::vector<std::size_t> takePictureReply(const QJsonArray& answers, const std::vector<std::size_t>& asked,
+                                          const std::vector<std::size_t>& pending, Take take) {
+    std::vector<std::size_t> later;
+    for (std::size_t k = 0; k < asked.size(); ++k) {
+        const QJsonValue v = answers.at(static_cast<qsizetype>(k));
+        if (v.toString() == "later")
+            later.push_back(asked[k]);
+        else
+            take(asked[k], v);
+    }
+    if (later.size() == asked.size()) return {};
+    for (std::size_t i : pending)
+        if (std::find(asked.begin(), asked.end(), i) == asked.end()) later.push_back(i);
+    return later;
+}
+
 class Link {
 public:
     Link(ExtensionTransport& transport, ExtensionOptions options, bool firefox)
@@ -217,38 +257,16 @@ public:
         }
         if (!isWebPageTab(m_tab)) return out;
         while (!pending.empty()) {
-            // The request stays well under what the browser takes from Tessaly in one message.
-            QJsonArray urls;
-            std::vector<std::size_t> asked;
-            qsizetype chars = 0;
-            for (std::size_t i : pending) {
-                const qsizetype size = static_cast<qsizetype>(addresses[i].size()) + 8;
-                if (!asked.empty() && chars + size > static_cast<qsizetype>(kMaxOutgoingMessage / 2)) break;
-                if (size > static_cast<qsizetype>(kMaxOutgoingMessage / 2)) continue;
-                urls.push_back(QString::fromStdString(addresses[i]));
-                asked.push_back(i);
-                chars += size;
-            }
-            if (asked.empty()) break;
+            const PictureRequest request = nextPictureRequest(addresses, pending);
+            if (request.asked.empty()) break;
             const QJsonArray answers = m_link
                                            ->callTab(m_tab, "pictures", "fetch the pictures of",
-                                                     {{"urls", urls}, {"maxBytes", static_cast<double>(maxBytes)}},
+                                                     {{"urls", request.urls}, {"maxBytes", static_cast<double>(maxBytes)}},
                                                      m_link->options().saveTimeoutMs)
                                            .toArray();
-            std::vector<std::size_t> later;
-            for (std::size_t k = 0; k < asked.size(); ++k) {
-                const QJsonValue v = answers.at(static_cast<qsizetype>(k));
-                if (v.toString() == "later")
-                    later.push_back(asked[k]);
-                else
-                    out[asked[k]] = fetchedPicture(v, maxBytes);
-            }
-            // Each reply carries at least one picture, or the rest is left to the network.
-            if (later.size() == asked.size()) break;
-            std::vector<std::size_t> rest(later);
-            for (std::size_t i : pending)
-                if (std::find(asked.begin(), asked.end(), i) == asked.end()) rest.push_back(i);
-            pending = std::move(rest);
+            pending = takePictureReply(answers, request.asked, pending, [&](std::size_t i, const QJsonValue& v) {
+                out[i] = fetchedPicture(v, maxBytes);
+            });
         }
         return out;
     }
@@ -284,47 +302,23 @@ private:
         std::vector<std::size_t> pending;
 
         static void next(const std::shared_ptr<PictureAsk>& ask) {
-            // As pictures() asks: the request stays well under what the browser takes in one message.
-            QJsonArray urls;
-            std::vector<std::size_t> asked;
-            qsizetype chars = 0;
-            for (std::size_t i : ask->pending) {
-                const qsizetype size = static_cast<qsizetype>(ask->addresses[i].size()) + 8;
-                if (!asked.empty() && chars + size > static_cast<qsizetype>(kMaxOutgoingMessage / 2)) break;
-                if (size > static_cast<qsizetype>(kMaxOutgoingMessage / 2)) continue;
-                urls.push_back(QString::fromStdString(ask->addresses[i]));
-                asked.push_back(i);
-                chars += size;
-            }
-            if (asked.empty()) {
+            const PictureRequest request = nextPictureRequest(ask->addresses, ask->pending);
+            if (request.asked.empty()) {
                 ask->done();
                 return;
             }
-            const QJsonObject params{{"tabId", ask->tab.id}, {"urls", urls}, {"maxBytes", static_cast<double>(ask->maxBytes)}};
+            const QJsonObject params{
+                {"tabId", ask->tab.id}, {"urls", request.urls}, {"maxBytes", static_cast<double>(ask->maxBytes)}};
             ask->link->transport().post(
-                "pictures", params, ask->link->options().saveTimeoutMs, [ask, asked](const Reply& reply) {
+                "pictures", params, ask->link->options().saveTimeoutMs, [ask, asked = request.asked](const Reply& reply) {
                     if (!reply.ok) {
                         ask->done();
                         return;
                     }
-                    const QJsonArray answers = reply.result.toArray();
-                    std::vector<std::size_t> later;
-                    for (std::size_t k = 0; k < asked.size(); ++k) {
-                        const QJsonValue v = answers.at(static_cast<qsizetype>(k));
-                        if (v.toString() == "later")
-                            later.push_back(asked[k]);
-                        else
-                            ask->given(asked[k], fetchedPicture(v, ask->maxBytes));
-                    }
-                    // Each reply carries at least one picture, or the rest is left to the network.
-                    if (later.size() == asked.size()) {
-                        ask->done();
-                        return;
-                    }
-                    std::vector<std::size_t> rest(later);
-                    for (std::size_t i : ask->pending)
-                        if (std::find(asked.begin(), asked.end(), i) == asked.end()) rest.push_back(i);
-                    ask->pending = std::move(rest);
+                    ask->pending = takePictureReply(reply.result.toArray(), asked, ask->pending,
+                                                    [&](std::size_t i, const QJsonValue& v) {
+                                                        ask->given(i, fetchedPicture(v, ask->maxBytes));
+                                                    });
                     next(ask);
                 });
         }
