@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "BenchWait.h"
 #include "shared/Prompts.h"
 #include "shared/ShellOpener.h"
 
@@ -33,21 +34,6 @@ public:
     bool open(const std::string&) override { return false; }
 };
 
-// Handles events until `done` holds or `ms` pass. It waits for events as the program's own event
-// loop does, rather than spinning: a spin takes a core from the engine's processes and the linked
-// browser, and more from the side that keeps more of them busy. A timer looks at `done` at least
-// every few milliseconds, for conditions that change without an event of this process.
-inline bool pumpUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    QTimer look;
-    look.start(5);
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 // A program folder laid out as the package lays it out: the pages' stylesheet and the window's
 // icons, copied from `resources` (the source tree's shipped resources) into `folder`.

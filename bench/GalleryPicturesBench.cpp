@@ -57,10 +57,6 @@ using namespace tessaly;
 
 namespace {
 
-int envOr(const char* name, int fallback) {
-    const QByteArray v = qgetenv(name);
-    return v.isEmpty() ? fallback : v.toInt();
-}
 const int kImages = envOr("GALLERY_PICTURES_IMAGES", 1000);
 const int kLarge = envOr("GALLERY_PICTURES_LARGE", 10000);
 const int kRounds = envOr("GALLERY_PICTURES_ROUNDS", 5);

@@ -61,10 +61,6 @@ using namespace tessaly;
 
 namespace {
 
-int envOr(const char* name, int fallback) {
-    const QByteArray v = qgetenv(name);
-    return v.isEmpty() ? fallback : v.toInt();
-}
 // GALLERY_SHOW_IMAGES and GALLERY_SHOW_PAIRS change the figures for a quick look.
 const int kImages = envOr("GALLERY_SHOW_IMAGES", 1000);
 const int kPairs = envOr("GALLERY_SHOW_PAIRS", 9);

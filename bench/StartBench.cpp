@@ -38,6 +38,7 @@
 #include <xcb/xcb.h>
 
 #include "BenchFigures.h"
+#include "BenchWait.h"
 #include "LoopbackHttpServer.h"
 
 namespace {
@@ -99,20 +100,6 @@ private:
     std::set<std::string> m_titles;
     bool m_ok = false;
 };
-
-// Runs the event loop until `done` holds (true) or `ms` have passed (false). It sleeps between
-// events: the programs measured get the processor.
-bool waitUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    QTimer tick;
-    tick.start(20);
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 // The process `pid` and all its descendants.
 std::vector<int> processTree(int pid) {
@@ -225,21 +212,21 @@ int main(int argc, char** argv) {
         t.start();
         process.start(ours ? ourProgram : bareProgram, arguments);
         const std::string title = ours ? kOurTitle : kBareTitle;
-        if (!waitUntil([&] { return maps.mapped(title); }, kStartLimitMs))
+        if (!pumpUntil([&] { return maps.mapped(title); }, kStartLimitMs))
             std::fprintf(stderr, "the window of %s was not mapped\n", ours ? "tessaly" : "the bare program");
         s.ms = t.nsecsElapsed() / 1e6;
-        if (!waitUntil([&] { return loads > loadsBefore; }, kStartLimitMs))
+        if (!pumpUntil([&] { return loads > loadsBefore; }, kStartLimitMs))
             std::fprintf(stderr, "%s did not load the page\n", ours ? "tessaly" : "the bare program");
         QElapsedTimer settle;
         settle.start();
-        waitUntil([&] { return settle.elapsed() >= kSettleMs; }, kSettleMs + 1000);
+        pumpUntil([&] { return settle.elapsed() >= kSettleMs; }, kSettleMs + 1000);
         const std::vector<int> tree = processTree(static_cast<int>(process.processId()));
         for (const int pid : tree) s.mib += pssMiB(pid);
         s.processes = static_cast<int>(tree.size());
         // Ended as a person's desktop ends it; the helper processes go with it.
         ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
         if (!process.waitForFinished(10000)) process.kill();
-        waitUntil(
+        pumpUntil(
             [&] {
                 for (std::size_t i = 1; i < tree.size(); ++i)
                     if (QFile::exists("/proc/" + QString::number(tree[i]))) return false;
