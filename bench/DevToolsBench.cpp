@@ -4,8 +4,10 @@
 // any host can take:
 //  - first read of a 1,000-image page's images (src, fileSize, height, width of each), as a
 //    gallery reads them (one snapshot), in a tab that has just loaded and was never read before,
-//    against one Runtime.evaluate of the same script over a bare WebSocket to a tab just as new
-//    (goal: at most 1.5x). Every pair opens two new tabs of the page on new addresses, one for
+//    against one Runtime.evaluate of the same script and one Page.getResourceTree sent together
+//    over a bare WebSocket to a tab just as new (goal: at most 1.5x): the page times at most 250
+//    of its resources, so the evaluation alone knows the file sizes of only as many images, and
+//    the tree holds the rest. Every pair opens two new tabs of the page on new addresses, one for
 //    each side, so the host has nothing cached and both sides pay a page's first evaluation;
 //  - a later read of the same page against the same evaluate (goal: at most 1.5x);
 //  - FindBrowserWindow over 50 open tabs against one Target.getTargets round trip on a bare
@@ -17,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,6 +39,7 @@
 #include "browser_host/DocumentScripts.h"
 #include "devtools/DevToolsBrowserHost.h"
 #include "devtools/DevToolsEndpoint.h"
+#include "devtools/DevToolsProtocol.h"
 #include "startup/NormalizeAddress.h"
 
 using namespace tessaly;
@@ -70,7 +74,11 @@ QByteArray httpPut(QNetworkAccessManager& net, const QUrl& url) {
 class TabSocket {
 public:
     explicit TabSocket(const QString& url) {
-        QObject::connect(&m_socket, &QWebSocket::textMessageReceived, [this](const QString& m) { m_last = m; });
+        QObject::connect(&m_socket, &QWebSocket::textMessageReceived, [this](const QString& m) {
+            m_last = m;
+            const int id = QJsonDocument::fromJson(m.toUtf8()).object().value("id").toInt();
+            if (id > 0) m_replies.insert(id, m);
+        });
         m_socket.open(QUrl(url));
         pumpUntil([&] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 10000);
     }
@@ -85,10 +93,29 @@ public:
         pumpUntil([&] { return m_last.contains(idText) || m_last.contains(idEnd); }, 10000);
         return m_last;
     }
+    // Sends several commands at once and waits for all their replies; returns the replies' texts.
+    QStringList callTogether(const std::vector<std::pair<QString, QJsonObject>>& commands) {
+        m_replies.clear();
+        const int first = m_id + 1;
+        for (const auto& [method, params] : commands)
+            m_socket.sendTextMessage(QJsonDocument(QJsonObject{{"id", ++m_id}, {"method", method}, {"params", params}})
+                                         .toJson(QJsonDocument::Compact));
+        pumpUntil(
+            [&] {
+                for (int id = first; id <= m_id; ++id)
+                    if (!m_replies.contains(id)) return false;
+                return true;
+            },
+            10000);
+        QStringList texts;
+        for (int id = first; id <= m_id; ++id) texts.append(m_replies.value(id));
+        return texts;
+    }
 
 private:
     QWebSocket m_socket;
     QString m_last;
+    QHash<int, QString> m_replies;
     int m_id = 0;
 };
 
@@ -190,6 +217,15 @@ int main(int argc, char** argv) {
         });
     };
     auto oneEvaluate = [&] { return elapsedMs([&] { checksum += socket->call("Runtime.evaluate", evaluate).size(); }); };
+    // The same evaluation with the tab's resource tree asked in the same breath: the page times at
+    // most 250 of its resources, so the tree is where the other images' file sizes are.
+    auto evaluateAndTree = [&] {
+        return elapsedMs([&] {
+            for (const QString& reply :
+                 socket->callTogether({{"Runtime.evaluate", evaluate}, {"Page.getResourceTree", QJsonObject{}}}))
+                checksum += reply.size();
+        });
+    };
 
     openNewTab();
     {
@@ -198,8 +234,17 @@ int main(int argc, char** argv) {
         for (int i = 0; i < images->length(); ++i) sized += images->item(i)->fileSize().empty() ? 0 : 1;
         std::printf("1,000-image page: %d images, %d with a file size\n", images->length(), sized);
     }
+    {
+        // What a bare evaluation alone knows: the file sizes of the images the page timed.
+        const QJsonObject reply = QJsonDocument::fromJson(socket->call("Runtime.evaluate", evaluate).toUtf8()).object();
+        const QString value = reply.value("result").toObject().value("result").toObject().value("value").toString();
+        int sized = 0;
+        for (const ElementValues& v : devtools::parseElementValues(value)) sized += v.fileSize.empty() ? 0 : 1;
+        std::printf("the same page read by one bare evaluation: %d with a file size\n", sized);
+    }
     readImages();  // warm-up of both sides
     oneEvaluate();
+    evaluateAndTree();
 
     // The first read of a new tab on each side: every pair opens two new tabs, the host reads the
     // first and the bare socket evaluates in the second, so both pay a page's first evaluation.
@@ -209,8 +254,8 @@ int main(int argc, char** argv) {
         openNewTab();
         tab = hostTab;
     };
-    compare("first read of a newly loaded tab", "one Runtime.evaluate, bare WebSocket", 20, 1.5, readImages,
-            oneEvaluate, openTwoNewTabs);
+    compare("first read of a newly loaded tab", "evaluate + resource tree, bare WebSocket", 20, 1.5, readImages,
+            evaluateAndTree, openTwoNewTabs);
     compare("a later read of the same tab", "one Runtime.evaluate, bare WebSocket", 26, 1.5, readImages, oneEvaluate);
 
     // 50 tabs, the page looked for in the last one.

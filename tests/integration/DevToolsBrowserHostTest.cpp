@@ -347,6 +347,33 @@ TEST_F(DevToolsHost, NewWindowsOpenInTheBrowserAndATabClosedMeanwhileIsGone) {
     EXPECT_THROW(w->Document()->images()->length(), Failure);
 }
 
+TEST_F(DevToolsHost, APickedTabIsReadAtOnceAndOneClosedBeforeItsReadIsGone) {
+    // The lookup's pick attaches the tab's session without waiting; a read right after it takes
+    // that session as it comes, and a second pick attaches nothing new.
+    for (const char* path : {"/newwin.html?n=2", "/newwin.html?n=3"}) {
+        auto app = host.createBrowserApplication();
+        app->Navigate(url(path));
+        ASSERT_TRUE(waitForLoaded(host, url(path))) << path;
+    }
+    std::shared_ptr<BrowserWindow> picked;
+    std::string target = key("/newwin.html?n=2");
+    lookUpBrowserWindow(host, target, picked);
+    ASSERT_TRUE(picked);
+    picked->picked();
+    EXPECT_EQ(picked->Document()->images()->length(), 0);
+    EXPECT_EQ(picked->Document()->images()->length(), 0);
+
+    // A tab closed between its pick and its read: the read says so, without waiting out a bound.
+    target = key("/newwin.html?n=3");
+    lookUpBrowserWindow(host, target, picked);
+    ASSERT_TRUE(picked);
+    auto closer = DevToolsLink::connect(endpointOf(chromium->port()), 5000);
+    for (const TargetInfo& t : closer->targets(5000))
+        if (t.url.toStdString() == url("/newwin.html?n=3")) closer->call({"Target.closeTarget", {{"targetId", t.id}}, {}}, 5000);
+    ASSERT_TRUE(test::pumpUntil([&] { return !windowShowing(host, url("/newwin.html?n=3")); }, 10000));
+    EXPECT_THROW(picked->Document()->images()->length(), Failure);
+}
+
 TEST(DevToolsHostWithoutBrowser, NothingListeningHasNoWindowsAndSaysHowToStartABrowser) {
     test::ScriptedPrompts prompts;
     test::RecordingShell shell;

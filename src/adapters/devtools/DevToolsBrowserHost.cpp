@@ -357,6 +357,12 @@ public:
     }
     std::string LocationURL() override { return current().url.toStdString(); }
     std::string LocationName() override { return current().title.toStdString(); }
+    // The tab's session is attached now, while the person looks at the window: its first read
+    // then needs no round trip of its own.
+    void picked() override {
+        if (m_link->target(m_targetId) && isWebPageTarget(current()))
+            m_link->attachAhead(m_targetId, m_options.callTimeoutMs);
+    }
     std::shared_ptr<HtmlDocument> Document() override {
         if (!isWebPageTarget(current())) throw Failure("This window of the browser shows no web page.");
         return std::make_shared<DevToolsDocument>(m_link, m_targetId, m_options.callTimeoutMs);

@@ -107,6 +107,7 @@ std::optional<TargetInfo> DevToolsLink::target(const QString& targetId) {
 
 QString DevToolsLink::session(const QString& targetId, int timeoutMs) {
     if (!target(targetId)) throw Failure("The browser tab was closed.");
+    if (m_attaching.count(targetId)) m_transport->waitFor([&] { return !m_attaching.count(targetId); }, timeoutMs);
     const auto it = m_sessions.find(targetId);
     if (it != m_sessions.end()) return it->second;
     const QJsonObject r = call({"Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {}}, timeoutMs);
@@ -114,6 +115,24 @@ QString DevToolsLink::session(const QString& targetId, int timeoutMs) {
     if (sessionId.isEmpty()) throw Failure("The browser did not open a session for its tab.");
     m_sessions[targetId] = sessionId;
     return sessionId;
+}
+
+void DevToolsLink::attachAhead(const QString& targetId, int timeoutMs) {
+    if (m_sessions.count(targetId) || m_attaching.count(targetId) || !isOpen()) return;
+    m_attaching.insert(targetId);
+    // The transport, and with it this callback, goes with the link.
+    post({"Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {}}, timeoutMs,
+         [this, targetId, timeoutMs](const Incoming& in) {
+             m_attaching.erase(targetId);
+             const QString sessionId = in.failed ? QString() : in.result.value("sessionId").toString();
+             if (sessionId.isEmpty()) return;  // session() attaches again, and says why it cannot
+             if (m_live.count(targetId) && !m_sessions.count(targetId)) {
+                 m_sessions[targetId] = sessionId;
+                 return;
+             }
+             // The tab closed meanwhile, or another session came first: this one is let go.
+             post({"Target.detachFromTarget", {{"sessionId", sessionId}}, {}}, timeoutMs, [](const Incoming&) {});
+         });
 }
 
 }  // namespace tessaly::devtools

@@ -40,6 +40,9 @@ public:
     // The session for commands to a tab, attached on first use. Throws Failure when the tab has
     // closed or does not answer.
     QString session(const QString& targetId, int timeoutMs);
+    // Attaches the session for a tab without waiting, ahead of its first use; session() then takes
+    // it, waiting for it if it is still on its way. Nothing when the tab has one already.
+    void attachAhead(const QString& targetId, int timeoutMs);
 
     // Image sizes a tab's resource tree gave, and the addresses already looked up in it, kept until
     // the tab changes address or title (it navigated or reloaded) or closes. An image file's
@@ -76,6 +79,7 @@ private:
     long m_nextSeen = 0;
     std::set<QString> m_gone;                 // targets that closed since the link was made
     std::map<QString, QString> m_sessions;    // target id -> session id
+    std::set<QString> m_attaching;            // targets whose session is on its way
     std::map<QString, TreeSizes> m_treeSizes; // target id -> sizes from its resource tree
 };
 

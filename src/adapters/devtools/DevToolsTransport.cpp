@@ -127,6 +127,11 @@ void DevToolsTransport::onClosed(const QString& reason) {
     if (first && onClose) onClose();
 }
 
+bool DevToolsTransport::waitFor(const std::function<bool()>& done, int timeoutMs) {
+    waitUntil([&] { return done() || !m_closeReason.isEmpty(); }, timeoutMs, m_wake);
+    return done();
+}
+
 void DevToolsTransport::post(const Command& command, int timeoutMs, std::function<void(Incoming)> reply) {
     const int id = ++m_nextId;
     m_posted[id] = {m_clock.elapsed() + timeoutMs, std::move(reply)};

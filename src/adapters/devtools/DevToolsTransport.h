@@ -55,6 +55,9 @@ public:
     // fraction of a millisecond, and a pass of the event loop each time would cost more than the
     // browser's own answer). A change that comes later is seen at the next call after that.
     void handlePending();
+    // Waits, as a call does, until `done` holds, the socket closes or `timeoutMs` pass (replies to
+    // posted commands are handled meanwhile). Returns whether `done` holds.
+    bool waitFor(const std::function<bool()>& done, int timeoutMs);
 
     // Receives every event (messages without an id).
     std::function<void(const Incoming&)> onEvent;

@@ -77,6 +77,9 @@ public:
     virtual std::string LocationURL() = 0;
     virtual std::string LocationName() = 0;
     virtual std::shared_ptr<HtmlDocument> Document() = 0;
+    // A lookup picked this window as the one to work with: a host may get ready for its first use
+    // now, without waiting (the default does nothing).
+    virtual void picked() {}
     // Runs a browser command on the window's page; OLECMDID_SAVEAS with OLECMDEXECOPT_PROMPTUSER
     // asks the person where to save the page and saves it there (nothing when they cancel).
     virtual void ExecWB(int command, int option) = 0;

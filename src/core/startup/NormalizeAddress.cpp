@@ -34,7 +34,10 @@ void lookUpBrowserWindow(BrowserHost& host, std::string& target, std::shared_ptr
         if (!current || !isWebBrowserWindow(*current)) continue;
         const std::string shown = NormalizeAddress(current->LocationURL());
         if (target == "about:blank") target.clear();
-        if (pageKeyMatches(shown, target)) return;
+        if (pageKeyMatches(shown, target)) {
+            current->picked();
+            return;
+        }
         current = nullptr;
     }
     current = nullptr;
@@ -46,6 +49,7 @@ void lookUpStartWindow(BrowserHost& host, std::optional<std::int64_t> tabId, std
         current = host.windowOfTab(*tabId);
         if (current && isWebBrowserWindow(*current)) {
             if (target == "about:blank") target.clear();
+            current->picked();
             return;
         }
         current = nullptr;
