@@ -9,6 +9,16 @@
 //    to lay out and decode the gallery. Goal: ours at most 1.2x.
 //  - 10,000: ours for a tab of 10,000 pictures against ours for the tab of 1,000. Goal: at most 11x.
 //
+// Two more sides, printed without a goal, show where the time against the cached view goes.
+// Both are a bare view of a profile of its own whose scheme handler holds every picture file in
+// memory before the page loads:
+//  - redirected: the same text, each picture request turned to that scheme by an interceptor, as
+//    ours turns it: the least any means that answers the page's own picture addresses with an
+//    interceptor's redirect can take;
+//  - named: a copy of the text whose picture addresses name that scheme directly (a different
+//    text, so not a way open to the gallery): what answering from memory costs without the
+//    redirect.
+//
 // The linked browser is a real headless Chromium, reached over its DevTools port, that has loaded
 // each tab (two browsers, one tab each). The pictures come from a loopback server on a thread of
 // its own that answers each picture after 50 ms, as a distant site does; it lets Chromium and the
@@ -33,6 +43,11 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QBuffer>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 #include <algorithm>
 #include <cstdio>
@@ -63,6 +78,35 @@ const int kRounds = envOr("GALLERY_PICTURES_ROUNDS", 5);
 constexpr int kDelayMs = 50;
 // What the bare view's profile adds to its user agent: the server lets it keep the pictures.
 constexpr char kCachedAgent[] = "tessaly-bench-cached";
+
+// The scheme of the two floors that answer from memory.
+constexpr char kMemoryScheme[] = "bench-picture";
+
+// Turns the server's picture requests to the memory scheme.
+class ToMemory : public QWebEngineUrlRequestInterceptor {
+public:
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const QUrl url = info.requestUrl();
+        if (url.scheme() == "http" && url.path().startsWith("/img/"))
+            info.redirect(QUrl(QString(kMemoryScheme) + "://pic" + url.path()));
+    }
+};
+
+// Answers /img/N.png from the picture files held in memory.
+class FromMemory : public QWebEngineUrlSchemeHandler {
+public:
+    explicit FromMemory(const QList<QByteArray>& pictures) : m_pictures(pictures) {}
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        const int n = job->requestUrl().path().mid(5).split('.').first().toInt();
+        auto* buffer = new QBuffer(job);
+        buffer->setData(m_pictures[n % m_pictures.size()]);
+        buffer->open(QIODevice::ReadOnly);
+        job->reply("image/png", buffer);
+    }
+
+private:
+    const QList<QByteArray>& m_pictures;
+};
 
 // The page's load event, then every picture of the server decoded: the title then says how many.
 struct ShownWatch {
@@ -104,6 +148,10 @@ struct ShownWatch {
 int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // as the program starts
     registerBrowserPictureScheme();
+    QWebEngineUrlScheme memoryScheme(kMemoryScheme);
+    memoryScheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    memoryScheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+    QWebEngineUrlScheme::registerScheme(memoryScheme);
     QApplication app(argc, argv);
 
     QList<QByteArray> pictures;
@@ -205,11 +253,28 @@ int main(int argc, char** argv) {
     bare.settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     bare.show();
 
+    ToMemory toMemory;  // made before the profile that uses them, gone after it
+    FromMemory fromMemory(pictures);
+    QWebEngineProfile memoryProfile;
+    memoryProfile.setUrlRequestInterceptor(&toMemory);
+    memoryProfile.installUrlSchemeHandler(kMemoryScheme, &fromMemory);
+    QWebEnginePage redirectedPage(&memoryProfile), namedPage(&memoryProfile);
+    QWebEngineView redirectedView, namedView;
+    redirectedView.setPage(&redirectedPage);
+    namedView.setPage(&namedPage);
+    for (QWebEngineView* view : {&redirectedView, &namedView}) {
+        view->resize(window.previewView()->size());
+        view->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+        view->show();
+    }
+
     QWebEnginePage* preview = window.previewView()->page();
-    ShownWatch previewWatch(preview, origin), bareWatch(&barePage, origin);
+    ShownWatch previewWatch(preview, origin), bareWatch(&barePage, origin), redirectedWatch(&redirectedPage, origin),
+        namedWatch(&namedPage, QString(kMemoryScheme) + "://pic");
     QAction* gallery = window.pagesMenu()->actions().at(0);
     QTemporaryDir textFolder;
     const QString textFile = textFolder.filePath("gallery.html");
+    const QString namedFile = textFolder.filePath("named.html");
     const QByteArray baseTag =
         "<base href=\"" + QUrl::fromLocalFile(programFolder.path() + "/").toString(QUrl::FullyEncoded).toUtf8() + "\">";
 
@@ -271,30 +336,55 @@ int main(int argc, char** argv) {
         return waitShown(bareWatch, t, kImages, "cached");
     };
 
+    auto fromMemorySide = [&](QWebEnginePage& page, ShownWatch& watch, const QString& file, const char* side) {
+        watch.blank();
+        QElapsedTimer t;
+        t.start();
+        page.load(QUrl::fromLocalFile(file));
+        return waitShown(watch, t, kImages, side);
+    };
+    auto redirected = [&] { return fromMemorySide(redirectedPage, redirectedWatch, textFile, "redirected"); };
+    auto named = [&] { return fromMemorySide(namedPage, namedWatch, namedFile, "named"); };
+
     // Warm-up, not counted: each side once; the bare view's cache fills.
     ours(smallTab, kImages);
     smallText = state.PageHtml;
+    {
+        QFile file(namedFile);
+        const QByteArray text = QByteArray::fromStdString(smallText).replace(
+            (origin + "/img/").toUtf8(), QByteArray(kMemoryScheme) + "://pic/img/");
+        if (!file.open(QIODevice::WriteOnly) || file.write("\xEF\xBB\xBF" + baseTag + text) < 0)
+            std::fprintf(stderr, "the named text could not be written\n");
+    }
     cached();
     const int before = imageRequests();
     cached();
     if (imageRequests() != before) std::fprintf(stderr, "the bare view's cache did not keep the pictures\n");
     network();
     ours(largeTab, kLarge);
+    redirected();
+    named();
 
-    std::vector<double> vsNetwork, vsCached, vsLarge, oursSmall;
+    std::vector<double> vsNetwork, vsCached, vsLarge, oursSmall, redirectedVsCached, namedVsCached, vsRedirected;
     for (int round = 0; round < kRounds; ++round) {
-        double o = 0, n = 0, c = 0, l = 0;
+        double o = 0, n = 0, c = 0, l = 0, r = 0, m = 0;
         std::vector<std::function<void()>> sides = {[&] { o = ours(smallTab, kImages); }, [&] { n = network(); },
-                                                    [&] { c = cached(); }, [&] { l = ours(largeTab, kLarge); }};
+                                                    [&] { r = redirected(); },
+                                                    [&] { c = cached(); },
+                                                    [&] { m = named(); },
+                                                    [&] { l = ours(largeTab, kLarge); }};
         if (round % 2 == 1) std::reverse(sides.begin(), sides.end());
         for (auto& side : sides) side();
         oursSmall.push_back(o);
         vsNetwork.push_back(o / n);
         vsCached.push_back(o / c);
         vsLarge.push_back(l / o);
-        std::printf("  round %d: ours %7.1f ms | network %7.1f ms | cached bare view %7.1f ms | ours, %d pictures "
-                    "%8.1f ms\n",
-                    round + 1, o, n, c, kLarge, l);
+        redirectedVsCached.push_back(r / c);
+        namedVsCached.push_back(m / c);
+        vsRedirected.push_back(o / r);
+        std::printf("  round %d: ours %7.1f ms | network %7.1f ms | cached bare view %7.1f ms | redirected %7.1f ms | "
+                    "named %7.1f ms | ours, %d pictures %8.1f ms\n",
+                    round + 1, o, n, c, r, m, kLarge, l);
         std::fflush(stdout);
     }
     const Summary a = summarize(vsNetwork), b = summarize(vsCached), c = summarize(vsLarge);
@@ -307,6 +397,13 @@ int main(int argc, char** argv) {
     std::printf("ours / a bare view with every picture cached, %d rounds: median %.2f (min %.2f, max %.2f), goal "
                 "<= 1.2  %s\n",
                 kRounds, b.median, b.min, b.max, b.median <= 1.2 ? "ok" : "OVER");
+    const Summary rc = summarize(redirectedVsCached), nc = summarize(namedVsCached), orr = summarize(vsRedirected);
+    std::printf("from memory, redirected as ours is / the cached bare view: median %.2f (min %.2f, max %.2f)\n",
+                rc.median, rc.min, rc.max);
+    std::printf("from memory, named directly / the cached bare view: median %.2f (min %.2f, max %.2f)\n", nc.median,
+                nc.min, nc.max);
+    std::printf("ours / from memory, redirected as ours is: median %.2f (min %.2f, max %.2f)\n", orr.median, orr.min,
+                orr.max);
     std::printf("ours, %d pictures / %d pictures, %d rounds: median %.2f (min %.2f, max %.2f), goal <= 11  %s\n",
                 kLarge, kImages, kRounds, c.median, c.min, c.max, c.median <= 11 ? "ok" : "OVER");
 
