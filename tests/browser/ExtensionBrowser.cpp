@@ -220,8 +220,14 @@ void ExtensionBrowser::selectTab(int position) {
     xdotool({"click", "1"});
     xdotool({"windowfocus", w});
     pumpFor(200);
+    // The window's name is its active tab's title: the switch has happened once it changes. A
+    // loaded machine can take longer than a fixed pause; a tab that was active already leaves the
+    // name as it was, so the wait is bounded.
+    const QString before = xdotool({"getwindowname", w});
     xdotool({"key", "--clearmodifiers", QString(m_kind == BrowserKind::Chromium ? "ctrl+%1" : "alt+%1").arg(position)});
     pumpFor(500);
+    const QDeadlineTimer deadline(5000);
+    while (xdotool({"getwindowname", w}) == before && !deadline.hasExpired()) pumpFor(100);
 }
 
 QString ExtensionBrowser::windowHex() const {
