@@ -137,6 +137,20 @@ TEST(GalleryPictures, APictureTheBrowserCannotGiveComesFromTheNetwork) {
     EXPECT_TRUE(window->asked.empty());
     EXPECT_TRUE(server.served.contains(5));
     EXPECT_EQ(server.repeatedRequests(), QString());
+
+    // A link followed inside a written page: the page it leads to fetches its pictures itself,
+    // although the browser already gave the written page the file of one of them.
+    window = std::make_shared<OnePictureWindow>(Gives::Bytes, server.pictures[6]);
+    browser.takePicturesFrom(window, {(origin + "/img/6.png").toStdString()});
+    auto document = browser.Document();
+    document->clear();
+    document->write("<html><body><a id=\"away\" href=\"" + (origin + "/page.html").toStdString() +
+                    "\">away</a></body></html>");
+    document->close();
+    ASSERT_TRUE(test::pumpUntil([&] { return !browser.Busy(); }, 20000));
+    ASSERT_TRUE(test::pumpUntil([&] { return !window->asked.empty(); }, 20000));
+    runPageScript(&page, "document.getElementById('away').click()");
+    EXPECT_TRUE(test::pumpUntil([&] { return server.served.contains(6); }, 20000));
 }
 
 }  // namespace

@@ -111,6 +111,7 @@ void BrowserPictures::showing(const QUrl& pageUrl, bool written) {
     m_passing.clear();
     stop();
     m_pageUrl = pageUrl;
+    m_pageRequested = false;
     ++m_generation;
     if (written && m_armedWindow) {
         m_window = std::move(m_armedWindow);
@@ -156,8 +157,14 @@ void BrowserPictures::stop() {
 void BrowserPictures::intercept(QWebEngineUrlRequestInfo& info) {
     const QUrl url = info.requestUrl();
     if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {
-        // The page goes elsewhere (a link followed inside it): the pictures of that page are its own.
-        if (url.adjusted(QUrl::RemoveFragment) != m_pageUrl) stop();
+        // After the page's own request, another one is the page going elsewhere (a link followed
+        // inside it): the pictures of that page are its own. One that comes before it is of a
+        // navigation begun before the page was shown, handed over late on a loaded machine; it
+        // does not take the page's pictures away.
+        if (url.adjusted(QUrl::RemoveFragment) == m_pageUrl)
+            m_pageRequested = true;
+        else if (m_pageRequested)
+            stop();
         return;
     }
     if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeImage) return;

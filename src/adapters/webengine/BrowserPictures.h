@@ -82,6 +82,7 @@ private:
     std::vector<std::int64_t> m_armedBytes;
     // The page shown now and where its pictures come from; no window: none from the browser.
     QUrl m_pageUrl;
+    bool m_pageRequested = false;  // the page's own request has come
     int m_generation = 0;
     std::shared_ptr<BrowserWindow> m_window;
     // The page's picture address -> the address as the browser named it, and its size (-1: not
