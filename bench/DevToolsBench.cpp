@@ -74,25 +74,19 @@ QByteArray httpPut(QNetworkAccessManager& net, const QUrl& url) {
 class TabSocket {
 public:
     explicit TabSocket(const QString& url) {
+        // A reply starts with its id; the rest of the text is left unread, as a minimal client would.
         QObject::connect(&m_socket, &QWebSocket::textMessageReceived, [this](const QString& m) {
-            m_last = m;
-            const int id = QJsonDocument::fromJson(m.toUtf8()).object().value("id").toInt();
-            if (id > 0) m_replies.insert(id, m);
+            static const QString start = QStringLiteral("{\"id\":");
+            if (!m.startsWith(start)) return;
+            qsizetype end = start.size();
+            while (end < m.size() && m.at(end).isDigit()) ++end;
+            m_replies.insert(QStringView(m).mid(start.size(), end - start.size()).toInt(), m);
         });
         m_socket.open(QUrl(url));
         pumpUntil([&] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 10000);
     }
     // Sends one command and waits for its reply; returns the reply text.
-    QString call(const QString& method, const QJsonObject& params) {
-        const int id = ++m_id;
-        m_last.clear();
-        m_socket.sendTextMessage(
-            QJsonDocument(QJsonObject{{"id", id}, {"method", method}, {"params", params}}).toJson(QJsonDocument::Compact));
-        const QString idText = "\"id\":" + QString::number(id) + ",";
-        const QString idEnd = "\"id\":" + QString::number(id) + "}";
-        pumpUntil([&] { return m_last.contains(idText) || m_last.contains(idEnd); }, 10000);
-        return m_last;
-    }
+    QString call(const QString& method, const QJsonObject& params) { return callTogether({{method, params}}).front(); }
     // Sends several commands at once and waits for all their replies; returns the replies' texts.
     QStringList callTogether(const std::vector<std::pair<QString, QJsonObject>>& commands) {
         m_replies.clear();
@@ -114,7 +108,6 @@ public:
 
 private:
     QWebSocket m_socket;
-    QString m_last;
     QHash<int, QString> m_replies;
     int m_id = 0;
 };

@@ -360,7 +360,7 @@ public:
     // The tab's session is attached now, while the person looks at the window: its first read
     // then needs no round trip of its own.
     void picked() override {
-        if (m_link->target(m_targetId) && isWebPageTarget(current()))
+        if (const std::optional<TargetInfo> t = m_link->target(m_targetId); t && isWebPageTarget(*t))
             m_link->attachAhead(m_targetId, m_options.callTimeoutMs);
     }
     std::shared_ptr<HtmlDocument> Document() override {
